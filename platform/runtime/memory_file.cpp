@@ -1,0 +1,195 @@
+#include "platform/runtime/memory_file.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+
+namespace runtime {
+
+namespace {
+
+struct MemoryFile {
+    std::mutex mutex;
+    ByteSet bytes;
+    size_t position = 0;
+};
+
+class FileTable {
+public:
+    int create()
+    {
+        std::lock_guard lock(m_mutex);
+        int number = m_next_number++;
+        m_files.emplace(number, std::make_shared<MemoryFile>());
+        return number;
+    }
+
+    std::shared_ptr<MemoryFile> find(int number)
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_files.find(number);
+        return it == m_files.end() ? nullptr : it->second;
+    }
+
+    void close(int number)
+    {
+        std::lock_guard lock(m_mutex);
+        m_files.erase(number);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<int, std::shared_ptr<MemoryFile>> m_files;
+    int m_next_number = 1;
+};
+
+FileTable& file_table()
+{
+    static FileTable table;
+    return table;
+}
+
+// Writes `data` at the file's position, growing the file; false when it
+// cannot grow, leaving the file as it was.
+bool write_at_position(MemoryFile& file, std::uint8_t const* data, size_t size)
+{
+    size_t end = file.position + size;
+    try {
+        if (end > file.bytes.size())
+            file.bytes.resize(end);
+    } catch (std::bad_alloc const&) {
+        return false;
+    } catch (std::length_error const&) {
+        return false;
+    }
+    if (size != 0)
+        std::memcpy(file.bytes.data() + file.position, data, size);
+    file.position = end;
+    return true;
+}
+
+ByteSet encode_values(Array<ByteSet> const& values)
+{
+    ByteSet encoded;
+    for (auto const& value : values) {
+        auto count = static_cast<std::uint32_t>(value.size());
+        for (int shift = 0; shift < 32; shift += 8)
+            encoded.push_back(static_cast<std::uint8_t>(count >> shift));
+        encoded.insert(encoded.end(), value.begin(), value.end());
+    }
+    return encoded;
+}
+
+bool fits_a_count(Array<ByteSet> const& values)
+{
+    for (auto const& value : values) {
+        if (value.size() > std::numeric_limits<std::uint32_t>::max())
+            return false;
+    }
+    return true;
+}
+
+}
+
+int create_memory_file() { return file_table().create(); }
+
+bool write_values(int number, Array<ByteSet> const& values)
+{
+    auto file = file_table().find(number);
+    if (!file || !fits_a_count(values))
+        return false;
+    ByteSet encoded;
+    try {
+        encoded = encode_values(values);
+    } catch (std::bad_alloc const&) {
+        return false;
+    }
+    std::lock_guard lock(file->mutex);
+    return write_at_position(*file, encoded.data(), encoded.size());
+}
+
+bool write_values(int number, ByteSet const& value) { return write_values(number, Array<ByteSet> { value }); }
+
+bool read_values(int number, Array<ByteSet>& values)
+{
+    auto file = file_table().find(number);
+    if (!file)
+        return false;
+    std::lock_guard lock(file->mutex);
+    Array<ByteSet> read(values.count());
+    size_t position = file->position;
+    auto const& bytes = file->bytes;
+    for (auto& value : read) {
+        if (position + 4 > bytes.size())
+            return false;
+        std::uint32_t count = 0;
+        for (int i = 0; i < 4; ++i)
+            count |= static_cast<std::uint32_t>(bytes[position + i]) << (8 * i);
+        position += 4;
+        if (count > bytes.size() - position)
+            return false;
+        value.assign(bytes.begin() + position, bytes.begin() + position + count);
+        position += count;
+    }
+    file->position = position;
+    values = std::move(read);
+    return true;
+}
+
+bool write_text_values(int number, Text const& text)
+{
+    auto file = file_table().find(number);
+    if (!file)
+        return false;
+    std::lock_guard lock(file->mutex);
+    return write_at_position(*file, reinterpret_cast<std::uint8_t const*>(text.data()), text.size());
+}
+
+Text read_text_line(int number)
+{
+    auto file = file_table().find(number);
+    if (!file)
+        return Text();
+    std::lock_guard lock(file->mutex);
+    auto const& bytes = file->bytes;
+    size_t start = std::min(file->position, bytes.size());
+    size_t end = start;
+    while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != 0 && bytes[end] != 0x1A)
+        ++end;
+    Text line(bytes.begin() + start, bytes.begin() + end);
+    if (end < bytes.size() && bytes[end] == '\n')
+        file->position = end + 1;
+    else
+        file->position = bytes.size();
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+bool rewind_file(int number)
+{
+    auto file = file_table().find(number);
+    if (!file)
+        return false;
+    std::lock_guard lock(file->mutex);
+    file->position = 0;
+    return true;
+}
+
+bool at_end_of_file(int number)
+{
+    auto file = file_table().find(number);
+    if (!file)
+        return true;
+    std::lock_guard lock(file->mutex);
+    return file->position >= file->bytes.size();
+}
+
+void close_file_number(int number) { file_table().close(number); }
+
+}

@@ -1,0 +1,34 @@
+#include "platform/runtime/message_pump.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace runtime;
+
+namespace {
+
+TEST(MessagePump, RunsPendingHandlersOnTheCallingThread)
+{
+    int argc = 0;
+    QCoreApplication application(argc, nullptr);
+    int calls = 0;
+    QMetaObject::invokeMethod(&application, [&] { ++calls; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&application, [&] { ++calls; }, Qt::QueuedConnection);
+    EXPECT_EQ(calls, 0);
+    pump_pending_messages();
+    EXPECT_EQ(calls, 2);
+
+    bool fired = false;
+    QTimer::singleShot(0, &application, [&] { fired = true; });
+    pump_pending_messages();
+    EXPECT_TRUE(fired);
+
+    // A thread without an event loop: nothing to do, and nothing breaks.
+    std::thread([] { pump_pending_messages(); }).join();
+}
+
+}

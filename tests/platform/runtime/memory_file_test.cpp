@@ -38,8 +38,9 @@ TEST(MemoryFile, ReadingPastTheEndFailsAndRestoresThePosition)
 TEST(MemoryFile, ACountThatRunsPastTheEndFails)
 {
     int file = create_memory_file();
-    ASSERT_TRUE(write_text_values(file, "\x10\x00\x00\x00"
-                                        "abc"));
+    ASSERT_TRUE(write_text_values(file, std::string("\x10\x00\x00\x00"
+                                                    "abc",
+                                            7)));
     ASSERT_TRUE(rewind_file(file));
     Array<ByteSet> one(1);
     EXPECT_FALSE(read_values(file, one));

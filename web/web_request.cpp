@@ -112,7 +112,7 @@ ByteSet web_request(Text& url, std::optional<int> method, std::optional<Text> co
     bool const read = read_request_block(file, reply);
     close_file_number(file);
     CloseHandle(thread);
-    return read ? reply.item(k_item_url) : ByteSet();
+    return read ? std::move(reply.item(k_item_url)) : ByteSet();
 }
 
 HANDLE start_thread(LPTHREAD_START_ROUTINE routine, std::optional<std::intptr_t> param, std::uint32_t* thread_id)

@@ -187,7 +187,7 @@ void web_request_worker(int file)
     }
 
     // 14. Write back.
-    block.item(k_item_url) = reply_body;
+    block.item(k_item_url) = std::move(reply_body);
     link.write_back(block);
 }
 

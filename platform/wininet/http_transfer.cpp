@@ -93,11 +93,13 @@ void HttpTransfer::set_options(std::string_view header_text)
         curl_easy_setopt(easy, CURLOPT_USERAGENT, s.agent.c_str());
 
     bool has_body = !m_body.empty();
+    bool sends_body = false;
     if (s.verb == "GET" && !has_body) {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else if (s.verb == "HEAD" && !has_body) {
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else if (s.verb == "POST" || has_body) {
+        sends_body = true;
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_body.size()));
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, m_body.data());
@@ -106,7 +108,7 @@ void HttpTransfer::set_options(std::string_view header_text)
     } else {
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, s.verb.c_str());
     }
-    m_header_list = request_header_list(header_text, has_body);
+    m_header_list = request_header_list(header_text, sends_body);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_header_list.get());
 
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, s.follow_redirects ? 1L : 0L);

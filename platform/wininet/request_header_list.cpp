@@ -21,7 +21,7 @@ bool append(CurlList& list, std::string const& entry)
 
 }
 
-CurlList request_header_list(std::string_view header_text, bool has_body)
+CurlList request_header_list(std::string_view header_text, bool sends_body)
 {
     CurlList list;
     std::vector<std::string> names;
@@ -43,7 +43,7 @@ CurlList request_header_list(std::string_view header_text, bool has_body)
     }
 
     std::vector<char const*> own_lines { "Accept", "Expect", "Proxy-Connection" };
-    if (has_body)
+    if (sends_body)
         own_lines.push_back("Content-Type");
     for (char const* own : own_lines) {
         bool named = false;

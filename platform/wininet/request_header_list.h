@@ -14,7 +14,8 @@ namespace wininet {
 // so that the request stays valid HTTP. A line with an empty value is still
 // sent (as "Name:"). Then entries that keep libcurl's own lines out of the
 // request unless the text names them: Accept, Expect and Proxy-Connection,
-// and for a request with a body, Content-Type. Null for no entries at all.
-CurlList request_header_list(std::string_view header_text, bool has_body);
+// and for a request sent with a body (even an empty one), Content-Type. Null
+// for no entries at all.
+CurlList request_header_list(std::string_view header_text, bool sends_body);
 
 }

@@ -4,6 +4,13 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <random>
 
 #include "platform/runtime/number_commands.h"
@@ -153,6 +160,46 @@ TEST(WebRequestThreads, KillThreadOnlyGivesUpWorkers)
     EXPECT_FALSE(kill_thread(thread)); // not a worker: nothing is struck
     EXPECT_EQ(kernel32::WaitForSingleObject(thread, 5000), kernel32::WAIT_OBJECT_0);
     kernel32::CloseHandle(thread);
+}
+
+}
+
+namespace {
+
+// Run in a child process whose address space has no room for another
+// thread's stack, against a server that accepts connections and never
+// answers: exits with 0 when the request ended at once, empty.
+[[noreturn]] void request_without_room_for_a_thread()
+{
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener, 4);
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    statm >> pages;
+    rlim_t room = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (4 << 20);
+    rlimit limit { room, room };
+    setrlimit(RLIMIT_AS, &limit);
+    kernel32::HANDLE probe = start_thread([](std::intptr_t) -> std::uint32_t { return 0; }, std::nullopt, nullptr);
+    if (probe)
+        std::exit(2); // the limit did not keep threads from starting
+
+    Text url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+    std::int64_t start = runtime::monotonic_milliseconds();
+    ByteSet result = web_request(url, {}, {}, {}, {}, {}, /*timeout_s=*/5);
+    std::int64_t elapsed = runtime::monotonic_milliseconds() - start;
+    std::exit(result.empty() && elapsed < 1000 ? 0 : 1);
+}
+
+TEST(WebRequestThreadsDeathTest, WorkerThatCannotStartGivesAnEmptyResultAtOnce)
+{
+    EXPECT_EXIT(request_without_room_for_a_thread(), ::testing::ExitedWithCode(0), "");
 }
 
 }

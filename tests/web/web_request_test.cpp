@@ -4,10 +4,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -171,14 +168,8 @@ namespace {
 // answers: exits with 0 when the request ended at once, empty.
 [[noreturn]] void request_without_room_for_a_thread()
 {
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(listener, 4);
-    socklen_t length = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    int port = 0;
+    test_support::open_loopback_listener(port);
 
     std::ifstream statm("/proc/self/statm");
     long pages = 0;
@@ -190,7 +181,7 @@ namespace {
     if (probe)
         std::exit(2); // the limit did not keep threads from starting
 
-    Text url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+    Text url = "http://127.0.0.1:" + std::to_string(port) + "/";
     std::int64_t start = runtime::monotonic_milliseconds();
     ByteSet result = web_request(url, {}, {}, {}, {}, {}, /*timeout_s=*/5);
     std::int64_t elapsed = runtime::monotonic_milliseconds() - start;

@@ -36,18 +36,24 @@ std::string http_reply(std::string const& status, std::string const& headers, st
         + "\r\nConnection: close\r\n\r\n" + body;
 }
 
-RawHttpServer::RawHttpServer(Responder respond)
-    : m_respond(std::move(respond))
+int open_loopback_listener(int& port)
 {
-    m_listener = socket(AF_INET, SOCK_STREAM, 0);
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    listen(m_listener, 64);
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener, 64);
     socklen_t length = sizeof address;
-    getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
+RawHttpServer::RawHttpServer(Responder respond)
+    : m_respond(std::move(respond))
+{
+    m_listener = open_loopback_listener(m_port);
     m_acceptor = std::thread([this] { accept_loop(); });
 }
 

@@ -23,6 +23,10 @@ struct RawReply {
 // Content-Length and Connection: close, the body.
 std::string http_reply(std::string const& status, std::string const& headers, std::string const& body);
 
+// A socket listening on 127.0.0.1 at a port of the system's choice, which
+// `port` receives; connections wait in its backlog until accepted.
+int open_loopback_listener(int& port);
+
 class RawHttpServer {
 public:
     using Responder = std::function<RawReply(std::string const& request)>;

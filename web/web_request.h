@@ -19,7 +19,7 @@ extern runtime::Text const k_web_request_timeout_text;
 // Fetches `url` and returns the reply body as received, whatever its status;
 // empty when the URL is empty or only spaces, when the exchange fails, or when
 // no worker thread can be started; the time-out text when `timeout_s` seconds
-// (60 when omitted; 0 or less: none) pass first.
+// (60 when omitted) pass first, at once for 0 or less.
 //
 // A `url` that begins with neither "http://" nor "https://" (case-sensitive)
 // gets "http://" in front, in the caller's variable. `method` 1 is POST, any

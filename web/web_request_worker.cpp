@@ -41,9 +41,9 @@ void web_request_worker(int file)
     // 2. Take the request.
     Text const url = block_item_text(block, k_item_url);
     Text const verb = block_item_text(block, k_item_verb);
-    ByteSet const proxy = block.item(k_item_proxy);
+    ByteSet const& proxy = block.item(k_item_proxy);
     Text headers = block_item_text(block, k_item_headers);
-    ByteSet const body = block.item(k_item_body);
+    ByteSet const& body = block.item(k_item_body);
     Text const cookies = block_item_text(block, k_item_cookies);
     Text const forbid_redirect = block_item_text(block, k_item_forbid_redirect);
     Text const skip_cookie_store = block_item_text(block, k_item_skip_cookie_store);

@@ -1,0 +1,257 @@
+#include "platform/wininet/http_transfer.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/wininet/cookie_store.h"
+#include "platform/wininet/request_header_list.h"
+#include "platform/wininet/wininet.h"
+
+namespace wininet {
+
+namespace {
+
+std::uint32_t translate(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OK:
+        return 0;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return ERROR_INTERNET_NAME_NOT_RESOLVED;
+    case CURLE_COULDNT_CONNECT:
+        return ERROR_INTERNET_CANNOT_CONNECT;
+    case CURLE_OPERATION_TIMEDOUT:
+        return ERROR_INTERNET_TIMEOUT;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return ERROR_INTERNET_SECURE_FAILURE;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        return ERROR_INTERNET_CONNECTION_RESET;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_TOO_MANY_REDIRECTS:
+        return ERROR_HTTP_REDIRECT_FAILED;
+    case CURLE_WEIRD_SERVER_REPLY:
+        return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    case CURLE_URL_MALFORMAT:
+        return ERROR_INTERNET_INVALID_URL;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return ERROR_INTERNET_OPERATION_CANCELLED;
+    default:
+        return ERROR_INTERNET_INTERNAL_ERROR;
+    }
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
+}
+
+HttpTransfer::HttpTransfer(HttpTransferSettings settings)
+    : m_settings(std::move(settings))
+{
+    initialise_curl();
+    m_multi.reset(curl_multi_init());
+    m_easy.reset(curl_easy_init());
+}
+
+HttpTransfer::~HttpTransfer()
+{
+    if (m_multi && m_easy && m_sent)
+        curl_multi_remove_handle(m_multi.get(), m_easy.get());
+    // m_easy goes before m_multi, and both before the header list and body they point at.
+}
+
+void HttpTransfer::set_options(std::string_view header_text)
+{
+    CURL* easy = m_easy.get();
+    HttpTransferSettings const& s = m_settings;
+    std::string host = s.host.find(':') != std::string::npos ? "[" + s.host + "]" : s.host;
+    std::string path = s.path.empty() || s.path[0] != '/' ? "/" + s.path : s.path;
+    std::string url = std::string(s.secure ? "https://" : "http://") + host + ":" + std::to_string(s.port) + path;
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // An empty proxy also keeps the proxy environment variables out.
+    curl_easy_setopt(easy, CURLOPT_PROXY, s.proxy.empty() ? "" : ("http://" + s.proxy).c_str());
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    if (!s.agent.empty())
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, s.agent.c_str());
+
+    bool has_body = !m_body.empty();
+    bool sends_body = false;
+    if (s.verb == "GET" && !has_body) {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else if (s.verb == "HEAD" && !has_body) {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (s.verb == "POST" || has_body) {
+        sends_body = true;
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, m_body.data());
+        if (s.verb != "POST")
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, s.verb.c_str());
+    } else {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, s.verb.c_str());
+    }
+    m_header_list = request_header_list(header_text, sends_body);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_header_list.get());
+
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, s.follow_redirects ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 30L);
+    std::string redirect_protocols = s.secure ? "https" : "http";
+    if (s.secure ? s.redirect_to_http : s.redirect_to_https)
+        redirect_protocols = "http,https";
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, redirect_protocols.c_str());
+
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // As OpenSSL's own tools do, the environment may name other trusted CAs.
+    if (char const* file = std::getenv("SSL_CERT_FILE"); file && *file)
+        curl_easy_setopt(easy, CURLOPT_CAINFO, file);
+    if (char const* folder = std::getenv("SSL_CERT_DIR"); folder && *folder)
+        curl_easy_setopt(easy, CURLOPT_CAPATH, folder);
+
+    if (s.automatic_cookies)
+        attach_cookie_store(easy);
+
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpTransfer::on_header);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpTransfer::on_body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
+}
+
+bool HttpTransfer::send(std::string_view header_text, std::string body)
+{
+    if (m_sent || !m_multi || !m_easy) {
+        m_done = true;
+        if (m_result == CURLE_OK)
+            m_result = CURLE_FAILED_INIT;
+        return false;
+    }
+    m_body = std::move(body);
+    set_options(header_text);
+    m_sent = true;
+    if (curl_multi_add_handle(m_multi.get(), m_easy.get()) != CURLM_OK) {
+        m_done = true;
+        m_result = CURLE_FAILED_INIT;
+        return false;
+    }
+    drive_until([this] { return m_headers_complete; });
+    if (m_done && !m_headers_complete && m_header_block_ended) {
+        // The exchange ended on a reply that was to be followed (a refused
+        // redirect): that reply is the result.
+        m_headers_complete = true;
+    }
+    return m_headers_complete;
+}
+
+std::optional<std::size_t> HttpTransfer::read(char* buffer, std::size_t size)
+{
+    if (!m_sent)
+        return std::nullopt;
+    drive_until([this] { return m_pending_offset < m_pending.size(); });
+    std::size_t count = std::min(size, m_pending.size() - m_pending_offset);
+    if (count == 0)
+        return m_result == CURLE_OK ? std::optional<std::size_t>(0) : std::nullopt;
+    std::memcpy(buffer, m_pending.data() + m_pending_offset, count);
+    m_pending_offset += count;
+    if (m_pending_offset == m_pending.size()) {
+        m_pending.clear();
+        m_pending_offset = 0;
+    }
+    return count;
+}
+
+void HttpTransfer::abort()
+{
+    m_aborted = true;
+    if (m_multi)
+        curl_multi_wakeup(m_multi.get());
+}
+
+std::uint32_t HttpTransfer::error() const { return translate(m_result); }
+
+template <typename Ready>
+void HttpTransfer::drive_until(Ready ready)
+{
+    while (!m_done && !ready()) {
+        if (m_aborted) {
+            m_done = true;
+            m_result = CURLE_ABORTED_BY_CALLBACK;
+            m_pending.clear();
+            m_pending_offset = 0;
+            return;
+        }
+        int running = 0;
+        CURLMcode performed = curl_multi_perform(m_multi.get(), &running);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(m_multi.get(), &left)) {
+            if (message->msg == CURLMSG_DONE) {
+                m_done = true;
+                m_result = message->data.result;
+            }
+        }
+        if (performed != CURLM_OK && !m_done) {
+            m_done = true;
+            m_result = CURLE_FAILED_INIT;
+        }
+        if (m_done || ready())
+            return;
+        curl_multi_poll(m_multi.get(), nullptr, 0, 1000, nullptr);
+    }
+}
+
+std::size_t HttpTransfer::on_header(char* data, std::size_t size, std::size_t count, void* self_pointer)
+{
+    auto& self = *static_cast<HttpTransfer*>(self_pointer);
+    std::size_t length = size * count;
+    std::string_view line(data, length);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    if (self.m_header_block_ended) {
+        // A further reply: after a 1xx, or a redirect that is followed.
+        self.m_raw_headers.clear();
+        self.m_header_block_ended = false;
+        self.m_has_location = false;
+    }
+    self.m_raw_headers.append(line).append("\r\n");
+    if (starts_with_ignoring_case(line, "Location:"))
+        self.m_has_location = true;
+    if (!line.empty())
+        return length;
+
+    self.m_header_block_ended = true;
+    long status = 0;
+    curl_easy_getinfo(self.m_easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    bool followed = self.m_settings.follow_redirects && status >= 300 && status < 400 && status != 304
+        && self.m_has_location;
+    if (status >= 200 && !followed)
+        self.m_headers_complete = true;
+    return length;
+}
+
+std::size_t HttpTransfer::on_body(char* data, std::size_t size, std::size_t count, void* self_pointer)
+{
+    auto& self = *static_cast<HttpTransfer*>(self_pointer);
+    self.m_headers_complete = true;
+    self.m_pending.append(data, size * count);
+    return size * count;
+}
+
+}

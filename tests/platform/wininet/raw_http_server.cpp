@@ -1,0 +1,149 @@
+#include "tests/platform/wininet/raw_http_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace test_support {
+
+namespace {
+
+// Every wait of the server is bounded, so that a test that goes wrong ends.
+constexpr int k_io_limit_ms = 10000;
+
+std::size_t content_length(std::string const& head)
+{
+    std::size_t at = 0;
+    while ((at = head.find("\r\n", at)) != std::string::npos) {
+        at += 2;
+        if (strncasecmp(head.c_str() + at, "Content-Length:", 15) == 0)
+            return std::strtoul(head.c_str() + at + 15, nullptr, 10);
+    }
+    return 0;
+}
+
+}
+
+std::string http_reply(std::string const& status, std::string const& headers, std::string const& body)
+{
+    return "HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " + std::to_string(body.size())
+        + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+int open_loopback_listener(int& port)
+{
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener, 64);
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
+RawHttpServer::RawHttpServer(Responder respond)
+    : m_respond(std::move(respond))
+{
+    m_listener = open_loopback_listener(m_port);
+    m_acceptor = std::thread([this] { accept_loop(); });
+}
+
+RawHttpServer::~RawHttpServer()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_stopping.notify_all();
+    m_acceptor.join();
+    for (auto& connection : m_connections)
+        connection.join();
+    close(m_listener);
+}
+
+std::string RawHttpServer::url(std::string const& path) const
+{
+    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+}
+
+std::vector<std::string> RawHttpServer::requests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+std::string RawHttpServer::last_request() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests.empty() ? std::string() : m_requests.back();
+}
+
+void RawHttpServer::accept_loop()
+{
+    for (;;) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stop)
+                return;
+        }
+        pollfd ready { m_listener, POLLIN, 0 };
+        if (poll(&ready, 1, 20) <= 0)
+            continue;
+        int connection = accept(m_listener, nullptr, nullptr);
+        if (connection < 0)
+            continue;
+        std::lock_guard lock(m_mutex);
+        m_connections.emplace_back([this, connection] { serve(connection); });
+    }
+}
+
+void RawHttpServer::serve(int connection)
+{
+    std::string request;
+    std::size_t wanted = std::string::npos;
+    char buffer[65536];
+    while (request.size() < wanted) {
+        pollfd ready { connection, POLLIN, 0 };
+        if (poll(&ready, 1, k_io_limit_ms) <= 0)
+            break;
+        ssize_t count = recv(connection, buffer, sizeof buffer, 0);
+        if (count <= 0)
+            break;
+        request.append(buffer, count);
+        std::size_t head_end = request.find("\r\n\r\n");
+        if (wanted == std::string::npos && head_end != std::string::npos)
+            wanted = head_end + 4 + content_length(request.substr(0, head_end + 2));
+    }
+    RawReply reply;
+    if (!request.empty()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_requests.push_back(request);
+        }
+        reply = m_respond(request);
+    }
+    {
+        std::unique_lock lock(m_mutex);
+        m_stopping.wait_for(lock, std::chrono::milliseconds(reply.delay_ms), [this] { return m_stop; });
+    }
+    std::size_t sent = 0;
+    while (sent < reply.bytes.size()) {
+        ssize_t count = send(connection, reply.bytes.data() + sent, reply.bytes.size() - sent, MSG_NOSIGNAL);
+        if (count <= 0)
+            break;
+        sent += count;
+    }
+    shutdown(connection, SHUT_WR);
+    close(connection);
+}
+
+}

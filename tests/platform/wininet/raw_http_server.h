@@ -1,0 +1,61 @@
+#pragma once
+
+// A bounded HTTP server on 127.0.0.1 for tests that look at the exact bytes
+// of a request: it keeps every request as received (headers and the body
+// that Content-Length announces) and answers each with scripted bytes, one
+// request per connection, each connection on its own thread.
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace test_support {
+
+struct RawReply {
+    std::string bytes;    // sent as they are, then the connection is closed
+    int delay_ms = 0;     // before answering; cut short when the server stops
+};
+
+// A complete reply: the status line, `headers` (each ended by CR LF),
+// Content-Length and Connection: close, the body.
+std::string http_reply(std::string const& status, std::string const& headers, std::string const& body);
+
+// A socket listening on 127.0.0.1 at a port of the system's choice, which
+// `port` receives; connections wait in its backlog until accepted.
+int open_loopback_listener(int& port);
+
+class RawHttpServer {
+public:
+    using Responder = std::function<RawReply(std::string const& request)>;
+
+    explicit RawHttpServer(Responder respond);
+    ~RawHttpServer();
+    RawHttpServer(RawHttpServer const&) = delete;
+    RawHttpServer& operator=(RawHttpServer const&) = delete;
+
+    int port() const { return m_port; }
+    std::string url(std::string const& path) const;
+
+    // Every request received so far, in order of arrival.
+    std::vector<std::string> requests() const;
+    std::string last_request() const;
+
+private:
+    void accept_loop();
+    void serve(int connection);
+
+    Responder m_respond;
+    int m_listener = -1;
+    int m_port = 0;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_stopping;
+    bool m_stop = false;
+    std::vector<std::string> m_requests;
+    std::vector<std::thread> m_connections;
+    std::thread m_acceptor;
+};
+
+}

@@ -1,0 +1,87 @@
+#include "web/web_request.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "tests/platform/wininet/raw_http_server.h"
+
+using namespace web;
+using runtime::ByteSet;
+using runtime::Text;
+using test_support::http_reply;
+using test_support::RawHttpServer;
+using test_support::RawReply;
+
+// The cookie store lives for the whole process: this binary holds the tests
+// that write into it, each with cookie names of its own.
+namespace {
+
+// Sets the cookie that the query names ("/<folder>/set?name=value") for the
+// folder of the path and reports the Cookie line it was sent. Each test uses
+// a folder of its own.
+RawHttpServer cookie_server(Text const& extra_headers = "")
+{
+    return RawHttpServer([extra_headers](Text const& request) {
+        Text target = request.substr(request.find(' ') + 1);
+        target = target.substr(0, target.find(' '));
+        Text folder = target.substr(0, target.find('/', 1));
+        Text headers = extra_headers;
+        size_t query = target.find("/set?");
+        if (query != Text::npos)
+            headers += "Set-Cookie: " + target.substr(query + 5) + "; path=" + folder + "\r\n";
+        size_t at = request.find("\r\nCookie: ");
+        Text sent = at == Text::npos ? "" : request.substr(at + 10, request.find("\r\n", at + 2) - at - 10);
+        return RawReply { http_reply("200 OK", headers, sent) };
+    });
+}
+
+// The cookies of the Cookie line, sorted: the store chooses their order.
+std::set<Text> cookies_sent(RawHttpServer const& server, Text const& folder, bool no_auto_cookies = false)
+{
+    Text url = server.url(folder + "/look");
+    ByteSet reply = web_request(url, {}, {}, {}, {}, {}, {}, {}, {}, no_auto_cookies);
+    std::set<Text> cookies;
+    std::istringstream line(Text(reply.begin(), reply.end()));
+    for (Text cookie; std::getline(line >> std::ws, cookie, ';');)
+        cookies.insert(cookie);
+    return cookies;
+}
+
+void set(RawHttpServer const& server, Text const& folder, Text const& cookie, bool skip_cookie_store,
+    bool no_auto_cookies)
+{
+    Text url = server.url(folder + "/set?" + cookie);
+    web_request(url, {}, {}, {}, {}, {}, {}, {}, skip_cookie_store, no_auto_cookies);
+}
+
+TEST(WebRequestCookies, ReceivedCookiesAreStoredAndSentBack)
+{
+    RawHttpServer server = cookie_server();
+    // Kept out of the store only when both the store and the automatic handling are off.
+    set(server, "/stored", "kept_out=1", /*skip_cookie_store=*/true, /*no_auto_cookies=*/true);
+    EXPECT_EQ(cookies_sent(server, "/stored"), std::set<Text>());
+    // Handed to the store by the worker, although the automatic handling is off.
+    set(server, "/stored", "handed=1", false, true);
+    EXPECT_EQ(cookies_sent(server, "/stored"), std::set<Text>({ "handed=1" }));
+    // Stored by the automatic handling, although the worker skips the store.
+    set(server, "/stored", "automatic=1", true, false);
+    EXPECT_EQ(cookies_sent(server, "/stored"), std::set<Text>({ "handed=1", "automatic=1" }));
+    // A request without automatic cookies sends none of them.
+    EXPECT_EQ(cookies_sent(server, "/stored", /*no_auto_cookies=*/true), std::set<Text>());
+
+    // Given cookies replace the stored ones in that request.
+    Text url = server.url("/stored/look");
+    ByteSet reply = web_request(url, {}, {}, {}, {}, Text("mine=2"));
+    EXPECT_EQ(Text(reply.begin(), reply.end()), "mine=2");
+}
+
+TEST(WebRequestCookies, CookiesOfAReplyWithLongHeadersReachTheStore)
+{
+    RawHttpServer server = cookie_server("X-Padding: " + Text(3000, 'p') + "\r\n");
+    set(server, "/long", "long_reply=1", /*skip_cookie_store=*/false, /*no_auto_cookies=*/true);
+    EXPECT_EQ(cookies_sent(server, "/long"), std::set<Text>({ "long_reply=1" }));
+}
+
+}

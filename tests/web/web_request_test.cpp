@@ -1,0 +1,196 @@
+#include "web/web_request.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+
+#include "platform/runtime/number_commands.h"
+#include "platform/runtime/text_commands.h"
+#include "tests/platform/wininet/raw_http_server.h"
+
+using namespace web;
+using runtime::ByteSet;
+using runtime::Text;
+using test_support::http_reply;
+using test_support::RawHttpServer;
+using test_support::RawReply;
+
+namespace {
+
+Text text_of(ByteSet const& bytes) { return Text(bytes.begin(), bytes.end()); }
+
+// Answers /slow after `delay` ms with "late" and everything else at once with
+// the path it asked for.
+RawReply answer(Text const& request, int slow_delay_ms)
+{
+    Text path = request.substr(request.find(' ') + 1);
+    path = path.substr(0, path.find(' '));
+    if (path == "/slow")
+        return { http_reply("200 OK", "", "late"), slow_delay_ms };
+    return { http_reply("200 OK", "", "body of " + path) };
+}
+
+class WebRequest : public ::testing::Test {
+protected:
+    std::int64_t elapsed_since(std::int64_t start) { return runtime::monotonic_milliseconds() - start; }
+
+    int m_argc = 0;
+    QCoreApplication m_application { m_argc, nullptr };
+    RawHttpServer m_server { [](Text const& request) { return answer(request, 1500); } };
+};
+
+TEST_F(WebRequest, TimeoutTextIsFixed)
+{
+    EXPECT_EQ(k_web_request_timeout_text.size(), 94u);
+    EXPECT_EQ(k_web_request_timeout_text.substr(0, 4), "\xB3\xAC\xCA\xB1"); // 超时
+}
+
+TEST_F(WebRequest, EmptyUrlsAndTheSchemeFix)
+{
+    for (Text blank : { "", "   ", " \xA1\xA1 " }) {
+        Text url = blank;
+        EXPECT_EQ(web_request(url), ByteSet());
+        EXPECT_EQ(url, blank);
+    }
+    EXPECT_TRUE(m_server.requests().empty());
+
+    Text url = "127.0.0.1:" + std::to_string(m_server.port()) + "/a";
+    EXPECT_EQ(text_of(web_request(url)), "body of /a");
+    EXPECT_EQ(url, m_server.url("/a"));
+    url = m_server.url("/b");
+    web_request(url);
+    EXPECT_EQ(url, m_server.url("/b"));
+}
+
+TEST_F(WebRequest, BodiesComeBackWhole)
+{
+    std::mt19937 random(7);
+    Text picture(100000, '\0');
+    for (char& byte : picture)
+        byte = static_cast<char>(random() % 4 == 0 ? 0 : random());
+    RawHttpServer server([&](Text const& request) {
+        return RawReply { http_reply("200 OK", "", request.find("/empty") != Text::npos ? "" : picture) };
+    });
+    Text url = server.url("/picture");
+    EXPECT_EQ(text_of(web_request(url)), picture);
+    url = server.url("/empty");
+    EXPECT_EQ(web_request(url), ByteSet());
+}
+
+TEST_F(WebRequest, TimeoutEndsTheCallWithinItsLimitWhileTimersFire)
+{
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+
+    Text url = m_server.url("/slow");
+    std::int64_t start = runtime::monotonic_milliseconds();
+    ByteSet result = web_request(url, {}, {}, {}, {}, {}, /*timeout_s=*/1);
+    std::int64_t elapsed = elapsed_since(start);
+    EXPECT_EQ(text_of(result), k_web_request_timeout_text);
+    EXPECT_GE(elapsed, 1000);
+    EXPECT_LT(elapsed, 1400);
+    EXPECT_GE(ticks, 50);
+}
+
+TEST_F(WebRequest, LastInputBeforeTheDeadlineDoesNotStretchTheWait)
+{
+    // One event late in the limit: the wait after it gets only the time left.
+    bool fired = false;
+    QTimer::singleShot(900, [&] { fired = true; });
+    Text url = m_server.url("/slow");
+    std::int64_t start = runtime::monotonic_milliseconds();
+    ByteSet result = web_request(url, {}, {}, {}, {}, {}, /*timeout_s=*/1);
+    EXPECT_TRUE(fired);
+    EXPECT_EQ(text_of(result), k_web_request_timeout_text);
+    EXPECT_LT(elapsed_since(start), 1400);
+}
+
+TEST_F(WebRequest, NoTimeLeftGivesTheTimeoutTextAtOnce)
+{
+    for (int timeout_s : { 0, -5 }) {
+        Text url = m_server.url("/slow");
+        std::int64_t start = runtime::monotonic_milliseconds();
+        EXPECT_EQ(text_of(web_request(url, {}, {}, {}, {}, {}, timeout_s)), k_web_request_timeout_text);
+        EXPECT_LT(elapsed_since(start), 500);
+    }
+}
+
+TEST_F(WebRequest, HandlerMayRequestAgainDuringTheWait)
+{
+    RawHttpServer server([](Text const& request) { return answer(request, 300); });
+    Text inner_result;
+    QTimer::singleShot(50, [&] {
+        Text inner = server.url("/inner");
+        inner_result = text_of(web_request(inner));
+    });
+    Text outer = server.url("/slow");
+    EXPECT_EQ(text_of(web_request(outer)), "late");
+    EXPECT_EQ(inner_result, "body of /inner");
+}
+
+TEST_F(WebRequest, GivenUpWorkerNeverReachesALaterRequest)
+{
+    RawHttpServer server([](Text const& request) { return answer(request, 300); });
+    Text url = server.url("/slow");
+    EXPECT_EQ(text_of(web_request(url, {}, {}, {}, {}, {}, 0)), k_web_request_timeout_text);
+    // Well past the moment its reply was due, each later request gets its own.
+    std::int64_t start = runtime::monotonic_milliseconds();
+    while (elapsed_since(start) < 600) {
+        Text next = server.url("/next");
+        ASSERT_EQ(text_of(web_request(next)), "body of /next");
+    }
+}
+
+TEST(WebRequestThreads, KillThreadOnlyGivesUpWorkers)
+{
+    kernel32::HANDLE thread = start_thread([](std::intptr_t) -> std::uint32_t { return 0; }, std::nullopt, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_FALSE(kill_thread(thread)); // not a worker: nothing is struck
+    EXPECT_EQ(kernel32::WaitForSingleObject(thread, 5000), kernel32::WAIT_OBJECT_0);
+    kernel32::CloseHandle(thread);
+}
+
+}
+
+namespace {
+
+// Run in a child process whose address space has no room for another
+// thread's stack, against a server that accepts connections and never
+// answers: exits with 0 when the request ended at once, empty.
+[[noreturn]] void request_without_room_for_a_thread()
+{
+    int port = 0;
+    test_support::open_loopback_listener(port);
+
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    statm >> pages;
+    rlim_t room = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (4 << 20);
+    rlimit limit { room, room };
+    setrlimit(RLIMIT_AS, &limit);
+    kernel32::HANDLE probe = start_thread([](std::intptr_t) -> std::uint32_t { return 0; }, std::nullopt, nullptr);
+    if (probe)
+        std::exit(2); // the limit did not keep threads from starting
+
+    Text url = "http://127.0.0.1:" + std::to_string(port) + "/";
+    std::int64_t start = runtime::monotonic_milliseconds();
+    ByteSet result = web_request(url, {}, {}, {}, {}, {}, /*timeout_s=*/5);
+    std::int64_t elapsed = runtime::monotonic_milliseconds() - start;
+    std::exit(result.empty() && elapsed < 1000 ? 0 : 1);
+}
+
+TEST(WebRequestThreadsDeathTest, WorkerThatCannotStartGivesAnEmptyResultAtOnce)
+{
+    EXPECT_EXIT(request_without_room_for_a_thread(), ::testing::ExitedWithCode(0), "");
+}
+
+}

@@ -1,0 +1,194 @@
+#include "web/web_request_worker.h"
+
+#include "platform/runtime/memory_file.h"
+#include "platform/runtime/text_commands.h"
+#include "platform/wininet/wininet.h"
+#include "web/request_block.h"
+#include "web/url_helpers.h"
+#include "web/web_request_worker_link.h"
+
+namespace web {
+
+using namespace runtime;
+using namespace wininet;
+
+namespace {
+
+constexpr int k_read_piece = 2048;
+constexpr int k_raw_header_buffer = 2048;
+
+Text const k_default_user_agent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727; "
+                                  ".NET CLR 3.0.04506.648; .NET CLR 3.5.21022)";
+Text const k_default_accept = "Accept: image/gif, image/bmp, image/x-xbitmap, image/jpeg, image/pjpeg, "
+                              "application/x-shockwave-flash, application/vnd.ms-excel, "
+                              "application/vnd.ms-powerpoint, application/msword, */*\r\n";
+Text const k_default_accept_language = "Accept-Language: zh-cn\r\n";
+Text const k_default_content_type = "Content-Type: application/x-www-form-urlencoded\r\n";
+
+bool holds(Text const& text, Text const& word) { return find_text(text, word, 1, /*ignore_case=*/true) != -1; }
+
+}
+
+void web_request_worker(int file)
+{
+    WorkerLink link(file);
+
+    // 1. Read the block.
+    WebRequestBlock block;
+    if (!read_request_block(file, block))
+        return;
+
+    // 2. Take the request.
+    Text const url = block_item_text(block, k_item_url);
+    Text const verb = block_item_text(block, k_item_verb);
+    ByteSet const& proxy = block.item(k_item_proxy);
+    Text headers = block_item_text(block, k_item_headers);
+    ByteSet const& body = block.item(k_item_body);
+    Text const cookies = block_item_text(block, k_item_cookies);
+    Text const forbid_redirect = block_item_text(block, k_item_forbid_redirect);
+    Text const skip_cookie_store = block_item_text(block, k_item_skip_cookie_store);
+    Text const no_auto_cookies = block_item_text(block, k_item_no_auto_cookies);
+    bool const secure = text_left(to_lower_ascii(url), 8) == "https://";
+    Text const host = url_host(url);
+    Text const path = url_path(url);
+    // A secure exchange, too, goes to the port that the URL names.
+    int const port = url_port(url);
+
+    // 3. User agent.
+    Text agent = k_default_user_agent;
+    if (holds(headers, "User-Agent:"))
+        agent = trim_spaces(text_between(headers, "User-Agent:", "\r\n"));
+
+    HINTERNET session = nullptr;
+    HINTERNET connection = nullptr;
+    HINTERNET request = nullptr;
+    auto close_handles = [&] {
+        link.detach_session();
+        InternetCloseHandle(request);
+        InternetCloseHandle(connection);
+        InternetCloseHandle(session);
+    };
+    auto fail = [&] {
+        block.item(k_item_url) = ByteSet();
+        link.write_back(block);
+        close_handles();
+    };
+
+    // 4. Session.
+    if (byte_set_length(proxy) == 0) {
+        session = InternetOpenA(agent.c_str(), INTERNET_OPEN_TYPE_DIRECT, "", "", 0);
+    } else {
+        Text const proxy_list = "http=" + value_to_text(proxy);
+        session = InternetOpenA(agent.c_str(), INTERNET_OPEN_TYPE_PROXY, proxy_list.c_str(), "", 0);
+    }
+    if (!session)
+        return fail();
+    if (!link.attach_session(session)) {
+        // Given up before it began: nothing of it may reach the file.
+        InternetCloseHandle(session);
+        return;
+    }
+
+    // 5. Connection.
+    connection = InternetConnectA(session, host.c_str(), static_cast<std::uint16_t>(port), "", "",
+        INTERNET_SERVICE_HTTP, 0, 0);
+    if (!connection)
+        return fail();
+
+    // 6. Flags.
+    std::uint32_t flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NEED_FILE;
+    if (trim_spaces(cookies) != "" || no_auto_cookies == "真")
+        flags |= INTERNET_FLAG_NO_COOKIES;
+    if (forbid_redirect != "假")
+        flags |= INTERNET_FLAG_NO_AUTO_REDIRECT;
+    flags |= secure ? INTERNET_FLAG_SECURE : INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
+
+    // 7. Request.
+    request = HttpOpenRequestA(connection, verb.c_str(), path.c_str(), "HTTP/1.1", "", nullptr, flags, 0);
+    if (!request)
+        return fail();
+
+    // 8. Default header lines.
+    if (!holds(headers, "Accept"))
+        headers += k_default_accept;
+    if (holds(headers, "RefererNo"))
+        headers = substitute_text(headers, "RefererNo", "", std::nullopt, /*count=*/1, /*case_sensitive=*/true);
+    else if (!holds(headers, "Referer"))
+        headers += "Referer: " + url + "\r\n";
+    if (!holds(headers, "Accept-Language"))
+        headers += k_default_accept_language;
+
+    // 9. Send.
+    auto append_cookie_line = [&] {
+        if (cookies != "")
+            headers += "Cookie: " + cookies + "\r\n\r\n";
+    };
+    if (verb == "GET") {
+        append_cookie_line();
+        HttpSendRequestA(request, headers.c_str(), text_byte_length(headers), nullptr, 0);
+    } else if (verb == "POST") {
+        if (byte_set_length(body) >= 1) {
+            if (!holds(headers, "Content-Type"))
+                headers += k_default_content_type;
+            if (!holds(headers, "Content-Length"))
+                headers += "Content-Length: " + value_to_text(byte_set_length(body)) + "\r\n";
+        }
+        append_cookie_line();
+        HttpSendRequestA(request, headers.c_str(), text_byte_length(headers), body.empty() ? nullptr : body.data(),
+            byte_set_length(body));
+    }
+
+    // 10. Body.
+    ByteSet reply_body;
+    for (;;) {
+        ByteSet buffer = zero_filled_bytes(k_read_piece);
+        std::uint32_t count = 0;
+        InternetReadFile(request, buffer.data(), k_read_piece, &count);
+        if (count == 0)
+            break;
+        ByteSet piece = byte_set_left(buffer, static_cast<int>(count));
+        reply_body.insert(reply_body.end(), piece.begin(), piece.end());
+    }
+
+    // 11. Raw headers. Headers too long for the buffer are asked for again
+    // with the size that the failed query reports, so that no cookie of a
+    // long reply is lost.
+    Text raw_buffer = space_filled_text(k_raw_header_buffer);
+    std::uint32_t length = k_raw_header_buffer;
+    if (!HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, raw_buffer.data(), &length, nullptr)
+        && length > static_cast<std::uint32_t>(k_raw_header_buffer)) {
+        raw_buffer = space_filled_text(static_cast<int>(length));
+        HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, raw_buffer.data(), &length, nullptr);
+    }
+    Text const raw_headers = raw_buffer.c_str();
+
+    // 12. Close the request, the connection and the session.
+    close_handles();
+
+    // 13. Cookies.
+    if (!link.given_up() && holds(raw_headers, "Set-Cookie: ")) {
+        int lines = create_memory_file();
+        write_text_values(lines, raw_headers);
+        rewind_file(lines);
+        while (!at_end_of_file(lines)) {
+            Text line = read_text_line(lines);
+            if (!holds(line, "Set-Cookie: "))
+                continue;
+            Text rest = replace_range(line, 1, 12);
+            int e = find_text(rest, "=");
+            if (skip_cookie_store != "真") {
+                Text const cookie_url = "http://" + host;
+                Text const name = text_left(rest, e - 1);
+                Text const data = text_right(rest, text_byte_length(rest) - e);
+                InternetSetCookieA(cookie_url.c_str(), name.c_str(), data.c_str());
+            }
+        }
+        close_file_number(lines);
+    }
+
+    // 14. Write back.
+    block.item(k_item_url) = std::move(reply_body);
+    link.write_back(block);
+}
+
+}

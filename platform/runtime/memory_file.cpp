@@ -54,35 +54,28 @@ FileTable& file_table()
     return table;
 }
 
-// Writes `data` at the file's position, growing the file; false when it
-// cannot grow, leaving the file as it was.
-bool write_at_position(MemoryFile& file, std::uint8_t const* data, size_t size)
+// Makes room for `size` bytes at the file's position, growing the file, and
+// returns where they go; null when the file cannot grow, leaving it as it was.
+std::uint8_t* room_at_position(MemoryFile& file, size_t size)
 {
     size_t end = file.position + size;
     try {
         if (end > file.bytes.size())
             file.bytes.resize(end);
     } catch (std::bad_alloc const&) {
-        return false;
+        return nullptr;
     } catch (std::length_error const&) {
-        return false;
+        return nullptr;
     }
-    if (size != 0)
-        std::memcpy(file.bytes.data() + file.position, data, size);
-    file.position = end;
-    return true;
+    return file.bytes.data() + file.position;
 }
 
-ByteSet encode_values(Array<ByteSet> const& values)
+size_t encoded_size(Array<ByteSet> const& values)
 {
-    ByteSet encoded;
-    for (auto const& value : values) {
-        auto count = static_cast<std::uint32_t>(value.size());
-        for (int shift = 0; shift < 32; shift += 8)
-            encoded.push_back(static_cast<std::uint8_t>(count >> shift));
-        encoded.insert(encoded.end(), value.begin(), value.end());
-    }
-    return encoded;
+    size_t size = 0;
+    for (auto const& value : values)
+        size += 4 + value.size();
+    return size;
 }
 
 bool fits_a_count(Array<ByteSet> const& values)
@@ -103,14 +96,21 @@ bool write_values(int number, Array<ByteSet> const& values)
     auto file = file_table().find(number);
     if (!file || !fits_a_count(values))
         return false;
-    ByteSet encoded;
-    try {
-        encoded = encode_values(values);
-    } catch (std::bad_alloc const&) {
-        return false;
-    }
     std::lock_guard lock(file->mutex);
-    return write_at_position(*file, encoded.data(), encoded.size());
+    // The records go straight into the file: a large body is copied once.
+    std::uint8_t* out = room_at_position(*file, encoded_size(values));
+    if (!out)
+        return false;
+    for (auto const& value : values) {
+        auto count = static_cast<std::uint32_t>(value.size());
+        for (int shift = 0; shift < 32; shift += 8)
+            *out++ = static_cast<std::uint8_t>(count >> shift);
+        if (!value.empty())
+            std::memcpy(out, value.data(), value.size());
+        out += value.size();
+    }
+    file->position = out - file->bytes.data();
+    return true;
 }
 
 bool write_values(int number, ByteSet const& value) { return write_values(number, Array<ByteSet> { value }); }
@@ -147,7 +147,13 @@ bool write_text_values(int number, Text const& text)
     if (!file)
         return false;
     std::lock_guard lock(file->mutex);
-    return write_at_position(*file, reinterpret_cast<std::uint8_t const*>(text.data()), text.size());
+    std::uint8_t* out = room_at_position(*file, text.size());
+    if (!out)
+        return false;
+    if (!text.empty())
+        std::memcpy(out, text.data(), text.size());
+    file->position += text.size();
+    return true;
 }
 
 Text read_text_line(int number)

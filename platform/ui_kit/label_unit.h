@@ -15,14 +15,15 @@ public:
 
     void window_left_released(QPoint window_point, WindowHandle press_receiver) override;
 
+    // The colour the text is drawn in now, with the mouse where it is.
+    QColor current_text_colour() const;
+
 protected:
     runtime::UnitValue read_own_property(int index) const override;
     void write_own_property(int index, runtime::UnitValue const& value) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QColor current_text_colour() const;
-
     runtime::Text m_text;
     QString m_display_text; // m_text in UTF-16, with its line breaks as Qt draws them
     int m_align_code = 0;

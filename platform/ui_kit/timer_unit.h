@@ -16,6 +16,9 @@ public:
 
     bool is_running() const { return m_timer.isActive(); }
 
+    // Milliseconds until the next tick; -1 while stopped.
+    int time_to_next_tick() const { return m_timer.remainingTime(); }
+
 protected:
     runtime::UnitValue read_own_property(int index) const override;
     // tick_interval: a negative period is 0; the period it has already

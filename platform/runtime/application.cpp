@@ -73,11 +73,11 @@ void start_runtime(int argc, char** argv, std::vector<WindowDesign> designs)
 void init_runtime()
 {
     enter_program_directory();
-    if (!load_design_resources())
-        fail_runtime_error("载入窗口模板数据段出错!");
     create_application();
     set_runtime_error_presenter([](std::string const& box_text) { show_message_box(box_text, MB_ICONERROR, "错误"); });
     set_runtime_error_hook([] { take_cleanup_routine(); });
+    if (!load_design_resources())
+        fail_runtime_error("载入窗口模板数据段出错!");
 }
 
 void set_cleanup_routine(std::function<void()> routine)

@@ -18,11 +18,11 @@ namespace runtime {
 void start_runtime(int argc, char** argv, std::vector<WindowDesign> designs);
 
 // The runtime's own start-up, on the main thread: the current directory
-// becomes the program file's directory; the resources that the window designs
-// name are read (a design that cannot be read is the fatal error
-// "载入窗口模板数据段出错!"); the QApplication is created, unless one exists;
-// and the runtime's error box is installed as the report of fatal errors
-// (title "错误", the error icon), which also withdraws the clean-up routine.
+// becomes the program file's directory; the QApplication is created, unless
+// one exists; the runtime's error box is installed as the report of fatal
+// errors (title "错误", the error icon), which also withdraws the clean-up
+// routine; and the resources that the window designs name are read (a design
+// that cannot be read is the fatal error "载入窗口模板数据段出错!").
 void init_runtime();
 
 // The routine that the runtime's end runs, once: it is forgotten when it has

@@ -39,6 +39,14 @@ LoadedWindow::LoadedWindow(WindowDesign const& design)
     }
 }
 
+LoadedWindow::~LoadedWindow()
+{
+    if (!m_widget)
+        return;
+    for (auto const& [unit_id, unit] : m_units)
+        unit->set_event_handler(nullptr);
+}
+
 void LoadedWindow::add_unit(std::uint32_t unit_id, ui_kit::Unit* unit, std::vector<UnitSetting> const& settings,
     std::vector<EventBinding> const& events)
 {

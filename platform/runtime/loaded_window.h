@@ -22,6 +22,9 @@ public:
     // at its place with its settings written in order. Events stay suspended
     // (dropped) until enable_events.
     explicit LoadedWindow(WindowDesign const& design);
+    // Cuts its units' events off: a widget that outlives this (deleted later)
+    // raises nothing more.
+    ~LoadedWindow();
     LoadedWindow(LoadedWindow const&) = delete;
     LoadedWindow& operator=(LoadedWindow const&) = delete;
 

@@ -94,8 +94,10 @@ void Unit::write_property(int index, runtime::UnitValue const& value)
 
 void Unit::raise_event(int event, EventArguments const& arguments)
 {
-    if (m_event_handler)
-        m_event_handler(event, arguments);
+    // A copy: the handler may replace itself, or destroy the unit.
+    UnitEventHandler handler = m_event_handler;
+    if (handler)
+        handler(event, arguments);
 }
 
 }

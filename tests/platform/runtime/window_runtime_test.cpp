@@ -164,6 +164,22 @@ TEST_F(WindowRuntimeTest, TheMessageLoopRunsUntilTheLastWindowIsDestroyed)
     EXPECT_EQ(window_handle_of_unit(k_window, k_window_unit_id), 0u);
 }
 
+TEST_F(WindowRuntimeTest, ADestroyedWindowRaisesNoMoreEvents)
+{
+    int ticks = 0;
+    g_hooks.tick = [&] { ++ticks; };
+    load_start_window(k_window);
+    write_unit_property(k_window, k_timer, ui_kit::k_tick_interval, -1, 1);
+    ASSERT_TRUE(pump_until([&] { return ticks > 0; }));
+    // Ticks are due while the window waits for its deletion.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    destroy_window(k_window);
+    int const ticks_before = ticks;
+    pump_pending_messages();
+    pump_pending_messages();
+    EXPECT_EQ(ticks, ticks_before);
+}
+
 TEST_F(WindowRuntimeTest, AWindowDestroyedByItsCreatedEventIsNeverShown)
 {
     QWidget* seen = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/runtime/application.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMetaObject>
 
 #include <chrono>
@@ -20,6 +21,11 @@
 namespace runtime {
 
 namespace {
+
+// The loop of run_message_loop while it runs. Its own loop, not the
+// application's: QCoreApplication::exit outside a loop would leave a quit
+// pending that ends the next modal box at once.
+QEventLoop* g_message_loop = nullptr;
 
 std::mutex g_cleanup_mutex;
 std::function<void()> g_cleanup_routine;
@@ -90,7 +96,16 @@ void run_message_loop()
 {
     if (!any_window_loaded())
         return;
-    QApplication::exec();
+    QEventLoop loop;
+    g_message_loop = &loop;
+    loop.exec();
+    g_message_loop = nullptr;
+}
+
+void end_message_loop()
+{
+    if (g_message_loop)
+        g_message_loop->quit();
 }
 
 void exit_program(int code)

@@ -1,7 +1,5 @@
 #include "platform/runtime/loaded_window.h"
 
-#include <QCoreApplication>
-
 #include <memory>
 #include <mutex>
 
@@ -110,7 +108,7 @@ std::unique_ptr<LoadedWindow> take_loaded_window(std::uint32_t window_id)
         std::erase_if(g_handles, [window_id](auto const& entry) { return entry.first.first == window_id; });
     }
     if (g_windows.empty())
-        QCoreApplication::exit(0);
+        end_message_loop();
     return window;
 }
 

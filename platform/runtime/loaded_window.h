@@ -56,11 +56,14 @@ private:
 // The registry. A window leaves it before its widget is deleted.
 LoadedWindow* find_loaded_window(std::uint32_t window_id);
 LoadedWindow* add_loaded_window(std::unique_ptr<LoadedWindow> window);
-// Takes the window out of the registry; quits the message loop when it was
+// Takes the window out of the registry; ends the message loop when it was
 // the last. Its widget is left to the caller.
 std::unique_ptr<LoadedWindow> take_loaded_window(std::uint32_t window_id);
 bool any_window_loaded();
 std::vector<std::uint32_t> loaded_window_ids();
+
+// Ends run_message_loop, if it is running. (Defined with the loop.)
+void end_message_loop();
 
 // The window handle of a unit of a loaded window; 0 when the window is not
 // loaded, the unit does not exist or has no handle. Any thread.

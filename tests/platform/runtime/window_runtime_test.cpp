@@ -1,6 +1,5 @@
 // Loading a window from its design, reaching its units, and the message loop.
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
@@ -12,37 +11,29 @@
 #include <thread>
 
 #include "platform/runtime/application.h"
-#include "platform/runtime/message_box.h"
 #include "platform/runtime/message_pump.h"
 #include "platform/runtime/unit_access.h"
 #include "platform/runtime/window_loader.h"
 #include "platform/ui_kit/element_registry.h"
 #include "platform/ui_kit/unit_catalogue.h"
-#include "tests/platform/runtime/test_window_design.h"
+#include "tests/platform/runtime/test_runtime.h"
 
 using namespace runtime;
 using namespace test_window;
 
 namespace {
 
-Hooks g_hooks;
+Hooks& g_hooks = test_hooks();
 
 class WindowRuntimeTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static char name[] = "runtime_window_test";
-        static char* argv[] = { name, nullptr };
-        start_runtime(1, argv, { design(&g_hooks) });
-        init_runtime();
-    }
+    static void SetUpTestSuite() { start_test_runtime(); }
 
     void TearDown() override
     {
         destroy_window(k_window);
         pump_pending_messages();
         g_hooks = {};
-        set_message_box_responder(nullptr);
     }
 
     static QWidget* window_widget()
@@ -50,16 +41,6 @@ protected:
         return ui_kit::find_element(window_handle_of_unit(k_window, k_window_unit_id), ui_kit::ElementRole::window);
     }
 
-    // Pumps the window thread's events until `done` or five seconds have passed.
-    template <typename Done>
-    static bool pump_until(Done done)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (!done() && waited.elapsed() < 5000)
-            pump_pending_messages();
-        return done();
-    }
 };
 
 TEST_F(WindowRuntimeTest, LoadsHiddenRunsTheCreatedEventThenShowsCentred)
@@ -191,35 +172,6 @@ TEST_F(WindowRuntimeTest, AWindowDestroyedByItsCreatedEventIsNeverShown)
     ASSERT_NE(seen, nullptr);
     EXPECT_EQ(window_widget(), nullptr);
     run_message_loop(); // returns at once
-}
-
-TEST_F(WindowRuntimeTest, MessageBoxesGoToTheResponderOnTheWindowsThread)
-{
-    std::vector<MessageBoxRequest> requests;
-    std::vector<bool> on_window_thread;
-    set_message_box_responder([&](MessageBoxRequest const& request) {
-        requests.push_back(request);
-        on_window_thread.push_back(QThread::currentThread() == qApp->thread());
-        return IDOK;
-    });
-    EXPECT_EQ(show_message_box("bass.dll版本不对！", 0, Text("提示：")), IDOK);
-    EXPECT_EQ(show_message_box("没有歌曲"), IDOK);
-
-    bool done = false;
-    std::thread worker([&] {
-        show_message_box("初始化失败！", MB_OK | MB_ICONINFORMATION);
-        done = true;
-    });
-    pump_until([&] { return done; });
-    worker.join();
-
-    ASSERT_EQ(requests.size(), 3u);
-    EXPECT_EQ(requests[0].text, "bass.dll版本不对！");
-    EXPECT_EQ(requests[0].title, "提示：");
-    EXPECT_EQ(requests[0].flags, 0);
-    EXPECT_EQ(requests[1].title, "信息：");
-    EXPECT_EQ(requests[2].flags, MB_ICONINFORMATION);
-    EXPECT_EQ(on_window_thread, std::vector<bool>({ true, true, true }));
 }
 
 }

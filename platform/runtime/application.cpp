@@ -54,8 +54,9 @@ void create_application()
     bool const given = program_argc() > 0 && program_argv();
     auto* application = given ? new QApplication(program_argc(), program_argv())
                               : new QApplication(fallback_argc, fallback_argv);
-    // The runtime ends the loop itself, when its last loaded window is gone;
-    // a closed message box must not end it.
+    // Never deleted: the runtime's end leaves the process without running
+    // destructors. The runtime ends its loop itself, when its last loaded
+    // window is gone; a closed message box must not end it.
     application->setQuitOnLastWindowClosed(false);
 }
 

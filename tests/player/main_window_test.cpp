@@ -41,8 +41,9 @@ TEST_F(MainWindowTest, UnitsStandWhereTheDesignPutsThem)
         QRect place(read(c.unit, ui_kit::k_left).to_int(), read(c.unit, ui_kit::k_top).to_int(),
             read(c.unit, ui_kit::k_width).to_int(), read(c.unit, ui_kit::k_height).to_int());
         EXPECT_EQ(place, c.place) << std::hex << c.unit;
-        if (QWidget* widget = unit_widget(c.unit))
+        if (QWidget* widget = unit_widget(c.unit)) {
             EXPECT_EQ(widget->geometry(), c.place) << std::hex << c.unit;
+        }
     }
     // Only the timer and the skin host draw nothing of their own.
     EXPECT_EQ(unit_widget(k_display_timer_unit), nullptr);

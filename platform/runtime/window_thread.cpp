@@ -1,0 +1,24 @@
+#include "platform/runtime/window_thread.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+namespace runtime {
+
+bool on_window_thread()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    return !application || QThread::currentThread() == application->thread();
+}
+
+void run_on_window_thread(std::function<void()> const& work)
+{
+    if (on_window_thread()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [&work] { work(); }, Qt::BlockingQueuedConnection);
+}
+
+}

@@ -1,0 +1,82 @@
+#include "platform/ui_kit/picture_box_unit.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPainter>
+
+#include "platform/ui_kit/painting.h"
+#include "platform/ui_kit/skin.h"
+
+namespace ui_kit {
+
+QImage decode_picture(runtime::ByteSet const& bytes)
+{
+    if (bytes.empty())
+        return {};
+    QByteArray data(reinterpret_cast<char const*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    // The picture formats of the web's covers; no other reader of Qt's
+    // (SVG, icons, X bitmaps) is let loose on bytes from the network.
+    QByteArray const format = reader.format();
+    if (format != "jpeg" && format != "png" && format != "gif" && format != "bmp")
+        return {};
+    return reader.read();
+}
+
+PictureBoxUnit::PictureBoxUnit(QWidget* window)
+    : UnitWidget(UnitKind::picture_box, window)
+{
+}
+
+runtime::UnitValue PictureBoxUnit::read_own_property(int index) const
+{
+    switch (index) {
+    case k_picture_bytes:
+        return m_picture_bytes;
+    case k_frame_skin:
+        return m_frame_skin_bytes;
+    default:
+        return {};
+    }
+}
+
+void PictureBoxUnit::write_own_property(int index, runtime::UnitValue const& value)
+{
+    switch (index) {
+    case k_picture_bytes:
+        m_picture_bytes = value.to_bytes();
+        m_picture = decode_picture(m_picture_bytes);
+        m_scaled_picture = {};
+        break;
+    case k_frame_skin: {
+        m_frame_skin_bytes = value.to_bytes();
+        auto skin = decode_skin(m_frame_skin_bytes);
+        m_frame = skin && !skin->images.empty() ? skin->images[0] : QImage();
+        break;
+    }
+    default:
+        return;
+    }
+    update();
+}
+
+void PictureBoxUnit::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (!m_picture.isNull()) {
+        if (m_scaled_picture.size() != size()) {
+            QImage filled = m_picture.scaled(size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            QRect middle(QPoint(0, 0), size());
+            middle.moveCenter(filled.rect().center());
+            m_scaled_picture = filled.copy(middle);
+        }
+        painter.drawImage(0, 0, m_scaled_picture);
+    }
+    if (!m_frame.isNull())
+        draw_nine_slice(painter, rect(), m_frame, m_frame.rect(), m_frame.height() / 3);
+}
+
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+// The player's main window, loaded from its design for a test and destroyed
+// after it; the runtime is started once per test binary.
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "platform/runtime/application.h"
+#include "platform/runtime/message_pump.h"
+#include "platform/runtime/unit_access.h"
+#include "platform/runtime/window_loader.h"
+#include "platform/ui_kit/element_registry.h"
+#include "player/window_design.h"
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static char name[] = "player_test";
+        static char* argv[] = { name, nullptr };
+        runtime::start_runtime(1, argv, player::window_designs());
+        runtime::init_runtime();
+    }
+
+    void SetUp() override { runtime::load_start_window(player::k_main_window); }
+
+    void TearDown() override
+    {
+        runtime::destroy_window(player::k_main_window);
+        runtime::pump_pending_messages();
+    }
+
+    static QWidget* unit_widget(std::uint32_t unit)
+    {
+        auto role = unit == player::k_window_unit ? ui_kit::ElementRole::window : ui_kit::ElementRole::kit_element;
+        return ui_kit::find_element(runtime::window_handle_of_unit(player::k_main_window, unit), role);
+    }
+
+    static runtime::UnitValue read(std::uint32_t unit, int property)
+    {
+        return runtime::read_unit_property(player::k_main_window, unit, property, -1);
+    }
+
+    static void write(std::uint32_t unit, int property, runtime::UnitValue const& value)
+    {
+        runtime::write_unit_property(player::k_main_window, unit, property, -1, value);
+    }
+};

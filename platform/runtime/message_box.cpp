@@ -1,7 +1,10 @@
 #include "platform/runtime/message_box.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <cstdio>
 
@@ -56,6 +59,28 @@ QMessageBox::Icon icon_of(int flags)
     }
 }
 
+// A message box whose Ctrl+C puts its title, text and buttons on the
+// clipboard, framed by dashed lines, as the desktop's own boxes do.
+class MessageBox final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!event->matches(QKeySequence::Copy)) {
+            QMessageBox::keyPressEvent(event);
+            return;
+        }
+        QString const rule = QStringLiteral("---------------------------\n");
+        QStringList button_texts;
+        for (auto* button : buttons())
+            button_texts << button->text().remove(QLatin1Char('&'));
+        QGuiApplication::clipboard()->setText(rule + windowTitle() + QLatin1Char('\n') + rule + text()
+            + QLatin1Char('\n') + rule + button_texts.join(QLatin1String("   ")) + QLatin1Char('\n') + rule);
+    }
+};
+
 int show_real_box(MessageBoxRequest const& request)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -64,7 +89,7 @@ int show_real_box(MessageBoxRequest const& request)
         std::fwrite(line.data(), 1, line.size(), stderr);
         return buttons_of(request.flags).back().result;
     }
-    QMessageBox box(icon_of(request.flags), ui_kit::to_qstring(request.title), ui_kit::to_qstring(request.text));
+    MessageBox box(icon_of(request.flags), ui_kit::to_qstring(request.title), ui_kit::to_qstring(request.text));
     box.setWindowModality(Qt::ApplicationModal);
     auto const choices = buttons_of(request.flags);
     QMessageBox::StandardButtons buttons;

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QThread>
 #include <QTimer>
@@ -91,6 +93,23 @@ TEST_F(MessageBoxTest, TheRealBoxIsModalWithoutOwnerAndShowsTheFlagsButtons)
         EXPECT_TRUE(shown.modal);
         EXPECT_FALSE(shown.owned);
     }
+}
+
+TEST_F(MessageBoxTest, CtrlCCopiesTheTitleAndTextOfTheBox)
+{
+    QString copied;
+    QTimer::singleShot(20, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+        QApplication::sendEvent(box, &copy);
+        copied = QGuiApplication::clipboard()->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    show_message_box("匹配文本数量为0");
+    QString const rule = QStringLiteral("---------------------------\n");
+    EXPECT_EQ(copied, rule + QString::fromUtf16(u"信息：\n") + rule + QString::fromUtf16(u"匹配文本数量为0\n") + rule
+            + QStringLiteral("OK\n") + rule);
 }
 
 }

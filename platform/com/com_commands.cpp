@@ -1,5 +1,6 @@
 #include "platform/com/com_commands.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/codepage/gbk_text.h"
@@ -12,26 +13,38 @@ using runtime::Text;
 
 namespace {
 
-Text text_of(std::u16string const& units)
+// The runtime's texts end at their first NUL. Only U+0000 gives a zero byte
+// in GBK, so the text is cut after its conversion, where the search is fast.
+Text text_of(std::u16string_view units)
 {
-    return codepage::utf16_to_gbk(units.substr(0, units.find(u'\0')));
+    Text text = codepage::utf16_to_gbk(units);
+    if (auto end = text.find('\0'); end != Text::npos)
+        text.resize(end);
+    return text;
 }
 
 struct ToVariant {
     Variant operator()(bool value) const { return value; }
     Variant operator()(int value) const { return static_cast<double>(value); }
     Variant operator()(double value) const { return value; }
-    Variant operator()(Text const& text) const { return codepage::gbk_to_utf16(text); }
+    Variant operator()(std::string_view text) const { return codepage::gbk_to_utf16(text); }
 };
 
 Variant to_variant(CommandValue const& value) { return std::visit(ToVariant {}, value); }
 
-InvokeResult invoke(ObjectReference const& object, Text const& name, InvokeKind kind,
-    std::vector<Variant> const& arguments)
+InvokeResult invoke(ObjectReference const& object, Text const& name, InvokeKind kind, std::vector<Variant> arguments)
 {
     if (!object)
         return InvokeResult::failure(E_INVALIDARG);
-    return object->Invoke(codepage::gbk_to_utf16(name), kind, arguments);
+    // Member names are short ASCII words: widened on the stack, they cost
+    // no conversion and no allocation on every call.
+    constexpr std::size_t k_short_name = 32;
+    if (name.size() <= k_short_name && std::all_of(name.begin(), name.end(), [](char c) { return c > 0; })) {
+        char16_t units[k_short_name];
+        std::copy(name.begin(), name.end(), units);
+        return object->Invoke(std::u16string_view(units, name.size()), kind, std::move(arguments));
+    }
+    return object->Invoke(codepage::gbk_to_utf16(name), kind, std::move(arguments));
 }
 
 std::vector<Variant> to_variants(std::initializer_list<CommandValue> values)
@@ -122,6 +135,8 @@ Variant com_get_variant(ObjectReference const& object, Text const& name, std::op
 
 Text variant_to_text(Variant const& value)
 {
+    if (auto const* units = std::get_if<std::u16string>(&value))
+        return text_of(*units);
     auto units = coerce_to_string(value);
     return units ? text_of(*units) : Text();
 }

@@ -10,6 +10,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <string_view>
 #include <variant>
 
 #include "platform/com/com_object.h"
@@ -19,8 +20,9 @@ namespace com {
 
 using ObjectReference = Ref<Object>;
 
-// A value that the runtime passes to an object.
-using CommandValue = std::variant<bool, int, double, runtime::Text>;
+// A value that the runtime passes to an object. A text is looked at, not
+// copied, for the length of the call.
+using CommandValue = std::variant<bool, int, double, std::string_view>;
 
 // Creates an object by its ProgID. On success the variable's old reference
 // is released, the new object stored and true returned; on failure the

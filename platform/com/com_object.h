@@ -7,7 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <span>
+#include <vector>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -127,10 +127,11 @@ public:
     }
 
     // Calls member `name`, matched without ASCII case as late binding does.
-    // An unknown member fails with DISP_E_UNKNOWNNAME, a member used in a way
-    // it does not allow with DISP_E_MEMBERNOTFOUND, wrong arguments with
-    // DISP_E_BADPARAMCOUNT or DISP_E_TYPEMISMATCH.
-    virtual InvokeResult Invoke(std::u16string_view name, InvokeKind kind, std::span<Variant const> arguments) = 0;
+    // The arguments are handed over: the object may keep them without a
+    // copy. An unknown member fails with DISP_E_UNKNOWNNAME, a member used in
+    // a way it does not allow with DISP_E_MEMBERNOTFOUND, wrong arguments
+    // with DISP_E_BADPARAMCOUNT or DISP_E_TYPEMISMATCH.
+    virtual InvokeResult Invoke(std::u16string_view name, InvokeKind kind, std::vector<Variant> arguments) = 0;
 
 protected:
     Object() = default;

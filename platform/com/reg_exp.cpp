@@ -17,7 +17,7 @@ struct Execution {
     MatchList matches;
 };
 
-std::optional<int> index_argument(std::span<Variant const> arguments, int count)
+std::optional<int> index_argument(std::vector<Variant> const& arguments, int count)
 {
     if (arguments.size() != 1)
         return std::nullopt;
@@ -32,7 +32,7 @@ std::optional<int> index_argument(std::span<Variant const> arguments, int count)
 
 // The answer to Count, or to Item(index) whose value `item` makes.
 template <typename MakeItem>
-InvokeResult collection_member(std::u16string_view name, InvokeKind kind, std::span<Variant const> arguments,
+InvokeResult collection_member(std::u16string_view name, InvokeKind kind, std::vector<Variant> const& arguments,
     int count, MakeItem make_item)
 {
     if (names_equal(name, u"Count")) {
@@ -74,7 +74,7 @@ class SubMatches final : public MatchPart {
 public:
     using MatchPart::MatchPart;
 
-    InvokeResult Invoke(std::u16string_view name, InvokeKind kind, std::span<Variant const> arguments) override
+    InvokeResult Invoke(std::u16string_view name, InvokeKind kind, std::vector<Variant> arguments) override
     {
         MatchList const& matches = m_execution->matches;
         return collection_member(name, kind, arguments, matches.capture_count(), [&](int index) -> Variant {
@@ -90,7 +90,7 @@ class Match final : public MatchPart {
 public:
     using MatchPart::MatchPart;
 
-    InvokeResult Invoke(std::u16string_view name, InvokeKind kind, std::span<Variant const> arguments) override
+    InvokeResult Invoke(std::u16string_view name, InvokeKind kind, std::vector<Variant> arguments) override
     {
         if (kind != InvokeKind::property_get) {
             bool known = names_equal(name, u"Value") || names_equal(name, u"FirstIndex")
@@ -117,7 +117,7 @@ public:
     {
     }
 
-    InvokeResult Invoke(std::u16string_view name, InvokeKind kind, std::span<Variant const> arguments) override
+    InvokeResult Invoke(std::u16string_view name, InvokeKind kind, std::vector<Variant> arguments) override
     {
         return collection_member(name, kind, arguments, m_execution->matches.count(),
             [&](int index) -> Variant { return Ref<Object>(make_object<Match>(m_execution, index)); });
@@ -129,20 +129,20 @@ private:
 
 class RegExp final : public Object {
 public:
-    InvokeResult Invoke(std::u16string_view name, InvokeKind kind, std::span<Variant const> arguments) override
+    InvokeResult Invoke(std::u16string_view name, InvokeKind kind, std::vector<Variant> arguments) override
     {
         if (names_equal(name, u"Pattern"))
-            return property(m_pattern, kind, arguments, coerce_to_string);
+            return property(m_pattern, kind, arguments, [](Variant&& value) { return coerce_to_string(std::move(value)); });
         if (names_equal(name, u"IgnoreCase"))
-            return property(m_ignore_case, kind, arguments, coerce_to_boolean);
+            return property(m_ignore_case, kind, arguments, [](Variant&& value) { return coerce_to_boolean(value); });
         if (names_equal(name, u"Multiline"))
-            return property(m_multiline, kind, arguments, coerce_to_boolean);
+            return property(m_multiline, kind, arguments, [](Variant&& value) { return coerce_to_boolean(value); });
         if (names_equal(name, u"Global"))
-            return property(m_global, kind, arguments, coerce_to_boolean);
+            return property(m_global, kind, arguments, [](Variant&& value) { return coerce_to_boolean(value); });
         if (names_equal(name, u"Execute"))
-            return method(kind, arguments, 1, [&](auto const& texts) { return execute(texts[0]); });
+            return method(kind, arguments, 1, [&](auto& texts) { return execute(std::move(texts[0])); });
         if (names_equal(name, u"Replace"))
-            return method(kind, arguments, 2, [&](auto const& texts) { return replace(texts[0], texts[1]); });
+            return method(kind, arguments, 2, [&](auto& texts) { return replace(texts[0], texts[1]); });
         return InvokeResult::failure(DISP_E_UNKNOWNNAME);
     }
 
@@ -150,7 +150,7 @@ private:
     // A property of type T: read, or written with a value that `coerce`
     // turns into a T.
     template <typename T, typename Coerce>
-    InvokeResult property(T& value, InvokeKind kind, std::span<Variant const> arguments, Coerce coerce)
+    InvokeResult property(T& value, InvokeKind kind, std::vector<Variant>& arguments, Coerce coerce)
     {
         if (kind == InvokeKind::method)
             return InvokeResult::failure(DISP_E_MEMBERNOTFOUND);
@@ -158,7 +158,7 @@ private:
             return arguments.empty() ? InvokeResult { S_OK, value } : InvokeResult::failure(DISP_E_BADPARAMCOUNT);
         if (arguments.size() != 1)
             return InvokeResult::failure(DISP_E_BADPARAMCOUNT);
-        std::optional<T> written = coerce(arguments[0]);
+        std::optional<T> written = coerce(std::move(arguments[0]));
         if (!written)
             return InvokeResult::failure(DISP_E_TYPEMISMATCH);
         set_option(value, *written);
@@ -176,15 +176,15 @@ private:
     }
 
     template <typename Run>
-    InvokeResult method(InvokeKind kind, std::span<Variant const> arguments, std::size_t count, Run run)
+    InvokeResult method(InvokeKind kind, std::vector<Variant>& arguments, std::size_t count, Run run)
     {
         if (kind != InvokeKind::method)
             return InvokeResult::failure(DISP_E_MEMBERNOTFOUND);
         if (arguments.size() != count)
             return InvokeResult::failure(DISP_E_BADPARAMCOUNT);
         std::vector<std::u16string> texts;
-        for (auto const& argument : arguments) {
-            auto text = coerce_to_string(argument);
+        for (auto& argument : arguments) {
+            auto text = coerce_to_string(std::move(argument));
             if (!text)
                 return InvokeResult::failure(DISP_E_TYPEMISMATCH);
             texts.push_back(std::move(*text));
@@ -208,12 +208,12 @@ private:
         return { S_OK, std::move(*matches) };
     }
 
-    InvokeResult execute(std::u16string const& subject)
+    InvokeResult execute(std::u16string subject)
     {
         auto found = find(subject);
         if (!found.succeeded())
             return InvokeResult::failure(found.status);
-        auto execution = std::make_shared<Execution const>(Execution { subject, std::move(found.value) });
+        auto execution = std::make_shared<Execution const>(Execution { std::move(subject), std::move(found.value) });
         return { S_OK, Ref<Object>(make_object<MatchCollection>(std::move(execution))) };
     }
 

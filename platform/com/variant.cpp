@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace com {
 
@@ -81,5 +82,12 @@ std::optional<bool> coerce_to_boolean(Variant const& value) { return std::visit(
 std::optional<double> coerce_to_number(Variant const& value) { return std::visit(NumberOf {}, value); }
 
 std::optional<std::u16string> coerce_to_string(Variant const& value) { return std::visit(StringOf {}, value); }
+
+std::optional<std::u16string> coerce_to_string(Variant&& value)
+{
+    if (auto* text = std::get_if<std::u16string>(&value))
+        return std::move(*text);
+    return coerce_to_string(std::as_const(value));
+}
 
 }

@@ -22,5 +22,7 @@ std::optional<double> coerce_to_number(Variant const& value);
 // Empty is the empty text; true is "-1" and false "0"; a whole number is
 // written without decimals, any other number with up to 15 significant digits.
 std::optional<std::u16string> coerce_to_string(Variant const& value);
+// The same, taking the text out of a value that holds one.
+std::optional<std::u16string> coerce_to_string(Variant&& value);
 
 }

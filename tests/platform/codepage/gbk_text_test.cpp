@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <unicode/uchar.h>
+#include <unicode/ucnv.h>
+
+#include <memory>
 
 using namespace codepage;
 
@@ -55,6 +58,51 @@ TEST(GbkText, DefaultIgnorableCharactersDoNotVanish)
         if (u_charType(c) == U_SURROGATE)
             continue;
         ASSERT_FALSE(utf16_to_gbk(std::u16string(1, char16_t(c))).empty()) << std::hex << int(c);
+    }
+}
+
+TEST(GbkText, BytesThatAreNoCharacterBecomeReplacementCharacters)
+{
+    struct Case {
+        runtime::Text gbk;
+        std::u16string utf16;
+    } const cases[] = {
+        { "a\x81", u"a\uFFFD" },            // a lead byte at the end
+        { "\x81\x30z", u"\uFFFD0z" },       // a lead byte before an ASCII one
+        { "\xD6\x7F\xD6\xD0", u"\uFFFD\u007F中" }, // 7F is no trail byte
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(gbk_to_utf16(c.gbk), c.utf16) << c.gbk;
+}
+
+// The conversions look most characters up in tables read from ICU's
+// converter; every character must come out as the converter itself gives it.
+TEST(GbkText, AgreesWithTheConverterOnEveryCharacter)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, void (*)(UConverter*)> converter(ucnv_open("windows-936-2000", &error), ucnv_close);
+    ASSERT_TRUE(U_SUCCESS(error));
+    ucnv_setFallback(converter.get(), true);
+
+    for (char32_t c = 0; c <= 0xFFFF; ++c) {
+        if (u_charType(c) == U_SURROGATE)
+            continue;
+        char16_t unit = char16_t(c);
+        char bytes[8];
+        error = U_ZERO_ERROR;
+        int32_t length = ucnv_fromUChars(converter.get(), bytes, sizeof bytes, reinterpret_cast<UChar*>(&unit), 1, &error);
+        runtime::Text expected = length == 0 ? "?" : runtime::Text(bytes, length); // see above: nothing vanishes
+        ASSERT_EQ(utf16_to_gbk(std::u16string(1, unit)), expected) << std::hex << int(c);
+    }
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        for (int trail = 0x00; trail <= 0xFF; ++trail) {
+            char pair[2] = { char(lead), char(trail) };
+            UChar units[4];
+            error = U_ZERO_ERROR;
+            int32_t length = ucnv_toUChars(converter.get(), units, 4, pair, 2, &error);
+            std::u16string expected(reinterpret_cast<char16_t*>(units), length);
+            ASSERT_EQ(gbk_to_utf16(std::string_view(pair, 2)), expected) << std::hex << lead << " " << trail;
+        }
     }
 }
 

@@ -11,7 +11,7 @@ class Probe final : public Object {
 public:
     static inline int destroyed = 0;
     ~Probe() override { ++destroyed; }
-    InvokeResult Invoke(std::u16string_view, InvokeKind, std::span<Variant const>) override
+    InvokeResult Invoke(std::u16string_view, InvokeKind, std::vector<Variant>) override
     {
         return InvokeResult::failure(DISP_E_UNKNOWNNAME);
     }

@@ -7,9 +7,10 @@
 // every match) replaced. Its patterns are ECMAScript's (see
 // ecmascript_pattern.h); a pattern that cannot be compiled makes Execute and
 // Replace fail with E_INVALIDARG, a search that runs into PCRE2's limits with
-// DISP_E_EXCEPTION. One difference remains: a group inside a repeated group
+// DISP_E_EXCEPTION. Two differences remain: a group inside a repeated group
 // keeps what it took in an earlier repetition where ECMAScript empties it
-// ("((a)|b)+" on "ab" gives "a" as group 2, not nothing).
+// ("((a)|b)+" on "ab" gives "a" as group 2, not nothing), and without case a
+// back-reference folds ASCII letters only ("(\u00e9)\1" does not match "éÉ").
 //
 // The collection: Count, and Item(index from 0) giving a match. A match:
 // Value, FirstIndex (its offset in the subject, in UTF-16 units from 0) and

@@ -71,6 +71,16 @@ TEST(RegExp, MatchesOutliveTheirObjectAndTheirCollection)
     EXPECT_EQ(get(submatches, u"Item", {}).status, DISP_E_BADPARAMCOUNT);
 }
 
+// Later editions' additions are no part of the language: they fail, or are
+// read as the third edition reads them.
+TEST(RegExp, PatternsOfTheThirdEdition)
+{
+    EXPECT_FALSE(execute(u"(?<=a)b", {}, u"ab"));
+    EXPECT_FALSE(execute(u"(?<name>a)", {}, u"a"));
+    EXPECT_EQ(execute(u"\\s", {}, u"\uFEFF"), std::vector<FoundMatch> {}); // white space only from the fifth edition on
+    EXPECT_EQ(execute(u"\\p{L}", {}, u"p{L}"), (std::vector<FoundMatch> { { 0, u"p{L}", {} } }));
+}
+
 TEST(RegExp, LongAndRunawaySearches)
 {
     // Deep backtracking over a long subject: more than the JIT's stack.

@@ -17,11 +17,11 @@ struct Execution {
     MatchList matches;
 };
 
-std::optional<int> index_argument(std::vector<Variant> const& arguments, int count)
+// An index from 0 to count - 1, rounded as the language rounds; nothing for
+// any other value.
+std::optional<int> index_in_range(Variant const& argument, int count)
 {
-    if (arguments.size() != 1)
-        return std::nullopt;
-    auto number = coerce_to_number(arguments[0]);
+    auto number = coerce_to_number(argument);
     if (!number)
         return std::nullopt;
     double index = std::nearbyint(*number);
@@ -30,7 +30,8 @@ std::optional<int> index_argument(std::vector<Variant> const& arguments, int cou
     return static_cast<int>(index);
 }
 
-// The answer to Count, or to Item(index) whose value `item` makes.
+// The answer of a collection to Count, or to Item(index), whose value
+// `make_item` makes.
 template <typename MakeItem>
 InvokeResult collection_member(std::u16string_view name, InvokeKind kind, std::vector<Variant> const& arguments,
     int count, MakeItem make_item)
@@ -47,7 +48,7 @@ InvokeResult collection_member(std::u16string_view name, InvokeKind kind, std::v
             return InvokeResult::failure(DISP_E_MEMBERNOTFOUND);
         if (arguments.size() != 1)
             return InvokeResult::failure(DISP_E_BADPARAMCOUNT);
-        auto index = index_argument(arguments, count);
+        auto index = index_in_range(arguments[0], count);
         if (!index)
             return InvokeResult::failure(DISP_E_BADINDEX);
         return { S_OK, make_item(*index) };

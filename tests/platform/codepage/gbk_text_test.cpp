@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/uchar.h>
+#include <unicode/ucnv.h>
+
+#include <memory>
+
 using namespace codepage;
 
 namespace {
@@ -14,11 +19,18 @@ TEST(GbkText, RoundTripsCharactersThatGbkHolds)
     } const cases[] = {
         { "", u"" },
         { "abc", u"abc" },
+        { "\x01\x7F", u"\u0001\u007F" },
         { "\xD6\xD0", u"中" },
         { "\xE1\xB0\xCD\xA9" "FM", u"岚桐FM" },
         { "\xA3\xA2", u"＂" },
         { "\xA1\xA1", u"\u3000" },
         { "\x95\x5C", u"\u661E" }, // a trail byte of 0x5C
+        { "\x80", u"\u20AC" },     // the euro sign, the code page's one single byte above 0x7F
+        { "\xA1\xB0\xA1\xB1", u"\u201C\u201D" },
+        { "\xA6\xC1\xA7\xA1", u"\u03B1\u0410" },
+        { "\xA8\xA6\xA8\xA4", u"\u00E9\u00E0" },
+        { "\xFE\x40", u"\uFA0C" }, // a compatibility ideograph in the extension area
+        { "\xAA\xA1", u"\uE000" }, // the first user-defined character
     };
     for (auto const& c : cases) {
         EXPECT_EQ(gbk_to_utf16(c.gbk), c.utf16) << c.gbk;
@@ -30,6 +42,86 @@ TEST(GbkText, CharactersOutsideGbkBecomeCloseOnesOrQuestionMarks)
 {
     EXPECT_EQ(utf16_to_gbk(u"\u00B5"), "\xA6\xCC"); // micro sign: Greek mu
     EXPECT_EQ(utf16_to_gbk(u"a\u00DFb"), "a?b");
+    EXPECT_EQ(utf16_to_gbk(u"a\U00020000b"), "a?b");
+    EXPECT_EQ(utf16_to_gbk(u"a\xD800" u"b"), "a?b"); // a lone surrogate
+}
+
+// ICU's own substitution drops default-ignorable characters without a trace;
+// here each of them is one "?" like any other character GBK cannot hold.
+TEST(GbkText, DefaultIgnorableCharactersDoNotVanish)
+{
+    for (std::u16string ignorable : { u"\uFEFF", u"\u200B", u"\u200D", u"\u2060", u"\uFE0F", u"\u034F",
+             u"\u3164", u"\U000E0001" })
+        EXPECT_EQ(utf16_to_gbk(u"a" + ignorable + u"b"), "a?b") << std::hex << int(ignorable[0]);
+
+    for (char32_t c = 1; c <= 0xFFFF; ++c) {
+        if (u_charType(c) == U_SURROGATE)
+            continue;
+        ASSERT_FALSE(utf16_to_gbk(std::u16string(1, char16_t(c))).empty()) << std::hex << int(c);
+    }
+}
+
+TEST(GbkText, BytesThatAreNoCharacterBecomeReplacementCharacters)
+{
+    struct Case {
+        runtime::Text gbk;
+        std::u16string utf16;
+    } const cases[] = {
+        { "a\x81", u"a\uFFFD" },            // a lead byte at the end
+        { "\x81\x30z", u"\uFFFD0z" },       // a lead byte before an ASCII one
+        { "\xD6\x7F\xD6\xD0", u"\uFFFD\u007F中" }, // 7F is no trail byte
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(gbk_to_utf16(c.gbk), c.utf16) << c.gbk;
+}
+
+// The conversions look most characters up in tables read from ICU's
+// converter; every character must come out as the converter itself gives it.
+TEST(GbkText, AgreesWithTheConverterOnEveryCharacter)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, void (*)(UConverter*)> converter(ucnv_open("windows-936-2000", &error), ucnv_close);
+    ASSERT_TRUE(U_SUCCESS(error));
+    ucnv_setFallback(converter.get(), true);
+
+    for (char32_t c = 0; c <= 0xFFFF; ++c) {
+        if (u_charType(c) == U_SURROGATE)
+            continue;
+        char16_t unit = char16_t(c);
+        char bytes[8];
+        error = U_ZERO_ERROR;
+        int32_t length = ucnv_fromUChars(converter.get(), bytes, sizeof bytes, reinterpret_cast<UChar*>(&unit), 1, &error);
+        runtime::Text expected = length == 0 ? "?" : runtime::Text(bytes, length); // see above: nothing vanishes
+        ASSERT_EQ(utf16_to_gbk(std::u16string(1, unit)), expected) << std::hex << int(c);
+    }
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        for (int trail = 0x00; trail <= 0xFF; ++trail) {
+            char pair[2] = { char(lead), char(trail) };
+            UChar units[4];
+            error = U_ZERO_ERROR;
+            int32_t length = ucnv_toUChars(converter.get(), units, 4, pair, 2, &error);
+            std::u16string expected(reinterpret_cast<char16_t*>(units), length);
+            ASSERT_EQ(gbk_to_utf16(std::string_view(pair, 2)), expected) << std::hex << lead << " " << trail;
+        }
+    }
+}
+
+TEST(GbkText, ByteOffsetsOfUnits)
+{
+    struct Case {
+        runtime::Text gbk;
+        std::vector<std::int32_t> offsets;
+    } const cases[] = {
+        { "", { 0 } },
+        { "ab", { 0, 1, 2 } },
+        { "a\xD6\xD0" "b", { 0, 1, 3, 4 } },
+        { "\xD6\xD0\xCE\xC4", { 0, 2, 4 } },
+        { "a\xFF" "b", { 0, 1, 2, 3 } }, // an invalid byte is one U+FFFD
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(gbk_byte_offsets_of_units(c.gbk), c.offsets) << c.gbk;
+        EXPECT_EQ(gbk_byte_offsets_of_units(c.gbk).size(), gbk_to_utf16(c.gbk).size() + 1) << c.gbk;
+    }
 }
 
 }

@@ -1,0 +1,84 @@
+// The playlist parser's use of the regular-expression object on a large
+// reply (regex_create with its pattern, then every sub-match read with
+// regex_submatch_text), next to a bare PCRE2 loop over the same text in
+// UTF-16. Replies of 1 MB and 4 MB, 5000 song objects a megabyte.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "platform/codepage/gbk_text.h"
+#include "platform/com/pcre2_handles.h"
+#include "regex/regex_object.h"
+
+namespace {
+
+constexpr char k_pattern[] = "{([^{}]*)}";
+constexpr int k_objects_per_megabyte = 5000;
+
+// A reply as the parser hands it over, quotes and backslashes stripped:
+// song objects of about 200 bytes, ASCII with a few Chinese titles.
+runtime::Text make_reply(int megabytes)
+{
+    int const objects = megabytes * k_objects_per_megabyte;
+    std::size_t const size = std::size_t(megabytes) * 1000 * 1000;
+    runtime::Text reply = "{r:0,song:[";
+    for (int i = 0; i < objects; ++i) {
+        std::string n = std::to_string(100000 + i);
+        reply += "{picture:http://img.test/lpic/s" + n + ".jpg,albumtitle:七里香,company:杰威尔,";
+        reply += "public_time:2004,sid:" + n + ",like:0,artist:周杰伦,";
+        reply += "url:http://mr.test/view/song/small/p" + n + ".mp3,title:晴天 第" + n + "首}";
+        std::size_t target = size * (i + 1) / objects;
+        if (reply.size() < target)
+            reply += ',' + std::string(target - reply.size() - 1, ' ');
+    }
+    reply += "]}";
+    return reply;
+}
+
+void regex_object_reads_every_object(benchmark::State& state)
+{
+    runtime::Text reply = make_reply(int(state.range(0)));
+    int submatches = 0;
+    for (auto _ : state) {
+        regex::RegexObject object;
+        object.regex_create(k_pattern, reply, true);
+        int n = object.regex_match_count();
+        for (int i = 1; i <= n; ++i)
+            benchmark::DoNotOptimize(object.regex_submatch_text(i, 1));
+        submatches = n;
+    }
+    state.counters["objects"] = submatches;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(reply.size()));
+}
+
+void bare_pcre2_loop(benchmark::State& state)
+{
+    std::u16string text = codepage::gbk_to_utf16(make_reply(int(state.range(0))));
+    std::u16string pattern = u"{([^{}]*)}";
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    com::Pcre2Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), 0, &error,
+        &offset, nullptr));
+    pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+    com::Pcre2MatchData data(pcre2_match_data_create_from_pattern(code.get(), nullptr));
+    auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+    int submatches = 0;
+    for (auto _ : state) {
+        submatches = 0;
+        PCRE2_SIZE start = 0;
+        while (pcre2_match(code.get(), subject, text.size(), start, 0, data.get(), nullptr) > 0) {
+            PCRE2_SIZE const* vector = pcre2_get_ovector_pointer(data.get());
+            benchmark::DoNotOptimize(vector[2] + vector[3]);
+            ++submatches;
+            start = vector[1];
+        }
+    }
+    state.counters["objects"] = submatches;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+}
+
+BENCHMARK(regex_object_reads_every_object)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(bare_pcre2_loop)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,100 @@
+#include "platform/com/reg_exp.h"
+
+#include <gtest/gtest.h>
+
+#include "reg_exp_runner.h"
+
+using namespace com;
+using namespace com::testing;
+
+namespace {
+
+InvokeResult get(Ref<Object> const& object, std::u16string_view name, std::vector<Variant> arguments = {})
+{
+    return object->Invoke(name, InvokeKind::property_get, arguments);
+}
+
+InvokeResult call(Ref<Object> const& object, std::u16string_view name, std::vector<Variant> arguments)
+{
+    return object->Invoke(name, InvokeKind::method, arguments);
+}
+
+TEST(RegExp, PropertiesStartEmptyAndFalseAndReadBack)
+{
+    Ref<Object> reg_exp = create_reg_exp();
+    EXPECT_EQ(get(reg_exp, u"Pattern").value, Variant(std::u16string()));
+    for (auto name : { u"IgnoreCase", u"Multiline", u"Global" }) {
+        EXPECT_EQ(get(reg_exp, name).value, Variant(false));
+        std::vector<Variant> value { true };
+        EXPECT_EQ(reg_exp->Invoke(name, InvokeKind::property_put, value).status, S_OK);
+        EXPECT_EQ(get(reg_exp, name).value, Variant(true));
+    }
+    EXPECT_EQ(get(reg_exp, u"GLOBAL").value, Variant(true));
+    EXPECT_EQ(get(reg_exp, u"Singleline").status, DISP_E_UNKNOWNNAME);
+    EXPECT_EQ(call(reg_exp, u"Global", {}).status, DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(get(reg_exp, u"Execute").status, DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(call(reg_exp, u"Execute", { std::u16string(u"a"), std::u16string(u"b") }).status, DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(call(reg_exp, u"Execute", { Ref<Object>(create_reg_exp()) }).status, DISP_E_TYPEMISMATCH);
+}
+
+TEST(RegExp, OptionsWrittenAfterARunApplyToTheNextOne)
+{
+    Ref<Object> reg_exp = make_reg_exp(u"^b", {});
+    auto count = [&](std::u16string subject) {
+        auto matches = std::get<Ref<Object>>(call(reg_exp, u"Execute", { subject }).value);
+        return std::get<double>(get(matches, u"Count").value);
+    };
+    EXPECT_EQ(count(u"a\nB\nb"), 0);
+    reg_exp->Invoke(u"Multiline", InvokeKind::property_put, std::vector<Variant> { true });
+    EXPECT_EQ(count(u"a\nB\nb"), 1);
+    reg_exp->Invoke(u"IgnoreCase", InvokeKind::property_put, std::vector<Variant> { true });
+    EXPECT_EQ(count(u"a\nB\nb"), 1);
+    reg_exp->Invoke(u"Global", InvokeKind::property_put, std::vector<Variant> { true });
+    EXPECT_EQ(count(u"a\nB\nb"), 2);
+    reg_exp->Invoke(u"Pattern", InvokeKind::property_put, std::vector<Variant> { std::u16string(u"a") });
+    EXPECT_EQ(count(u"a\nB\nb"), 1);
+}
+
+TEST(RegExp, MatchesOutliveTheirObjectAndTheirCollection)
+{
+    Ref<Object> reg_exp = make_reg_exp(u"(\\d)(x)?", { .global = true });
+    Ref<Object> collection = std::get<Ref<Object>>(call(reg_exp, u"Execute", { std::u16string(u"a1b2x") }).value);
+    reg_exp.reset();
+    Ref<Object> match = std::get<Ref<Object>>(get(collection, u"Item", { 1.0 }).value);
+    collection.reset();
+    EXPECT_EQ(get(match, u"Value").value, Variant(std::u16string(u"2x")));
+    EXPECT_EQ(get(match, u"FirstIndex").value, Variant(3.0));
+    Ref<Object> submatches = std::get<Ref<Object>>(get(match, u"SubMatches").value);
+    match.reset();
+    EXPECT_EQ(get(submatches, u"Item", { 1.0 }).value, Variant(std::u16string(u"x")));
+    EXPECT_EQ(get(submatches, u"Item", { 2.0 }).status, DISP_E_BADINDEX);
+    EXPECT_EQ(get(submatches, u"Item", {}).status, DISP_E_BADPARAMCOUNT);
+}
+
+// Later editions' additions are no part of the language: they fail, or are
+// read as the third edition reads them.
+TEST(RegExp, PatternsOfTheThirdEdition)
+{
+    EXPECT_FALSE(execute(u"(?<=a)b", {}, u"ab"));
+    EXPECT_FALSE(execute(u"(?<name>a)", {}, u"a"));
+    EXPECT_EQ(execute(u"\\s", {}, u"\uFEFF"), std::vector<FoundMatch> {}); // white space only from the fifth edition on
+    EXPECT_EQ(execute(u"\\p{L}", {}, u"p{L}"), (std::vector<FoundMatch> { { 0, u"p{L}", {} } }));
+}
+
+TEST(RegExp, LongAndRunawaySearches)
+{
+    // Deep backtracking over a long subject: more than the JIT's stack.
+    std::u16string long_subject(100000, u'a');
+    long_subject += u"b";
+    auto matches = execute(u"(a|c)*b", {}, long_subject);
+    ASSERT_TRUE(matches);
+    ASSERT_EQ(matches->size(), 1u);
+    EXPECT_EQ((*matches)[0].value.size(), long_subject.size());
+
+    // Exponential backtracking ends at PCRE2's match limit: a failure.
+    std::u16string runaway = std::u16string(40, u'a') + u"cb";
+    EXPECT_FALSE(execute(u"(a+)+b", {}, runaway));
+    EXPECT_FALSE(replace(u"(a+)+b", {}, runaway, u""));
+}
+
+}

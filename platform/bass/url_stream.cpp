@@ -19,11 +19,19 @@ struct UrlStream::Events {
     bool opening = false;
     bool prerolled = false;
     int open_error = BASS_OK;
+    // The HTTP source: whatever error it reports is one of the connection
+    // (it reports a refused one as a plain data-flow error). Only compared.
+    GstElement const* source = nullptr;
     // Counts the stream's play-throughs: a restart or a stop begins a new one,
     // so that the end of an old one no longer counts.
     std::uint64_t play_through = 0;
     bool end_noticed = false;
     EndNotice notice_end;
+    // The end, in stream time, of the audio decoded so far, and whether all
+    // of it has been decoded: the length of a stream whose parser has no
+    // estimate of its own.
+    std::int64_t decoded_end = 0;
+    bool decoded_all = false;
 };
 
 namespace {
@@ -53,9 +61,14 @@ bool has_http_scheme(std::string_view url)
     return starts_with_folded("http://") || starts_with_folded("https://");
 }
 
-int error_code_of(GError const* error)
+int error_code_of(GstMessage* message, GstElement const* source)
 {
-    if (error->domain == GST_RESOURCE_ERROR)
+    GError* raw = nullptr;
+    gst_message_parse_error(message, &raw, nullptr);
+    ErrorOwner error(raw);
+    if (!error)
+        return BASS_ERROR_UNKNOWN;
+    if (static_cast<void const*>(GST_MESSAGE_SRC(message)) == source || error->domain == GST_RESOURCE_ERROR)
         return BASS_ERROR_FILEOPEN;
     if (error->domain == GST_STREAM_ERROR)
         return BASS_ERROR_FORMAT;
@@ -80,11 +93,8 @@ UrlStream::UrlStream(GstOwner<GstElement> pipeline, std::shared_ptr<Events> even
 
 namespace {
 
-// Runs on whichever thread posts the message; every message is dropped here,
-// so nothing piles up on the bus.
-GstBusSyncReply on_bus_message(GstBus*, GstMessage* message, gpointer data)
+void handle_bus_message(UrlStream::Events& events, GstMessage* message)
 {
-    auto& events = **static_cast<std::shared_ptr<UrlStream::Events>*>(data);
     std::unique_lock lock(events.mutex);
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ASYNC_DONE:
@@ -93,11 +103,8 @@ GstBusSyncReply on_bus_message(GstBus*, GstMessage* message, gpointer data)
         break;
     case GST_MESSAGE_ERROR:
         if (events.opening) {
-            GError* raw = nullptr;
-            gst_message_parse_error(message, &raw, nullptr);
-            ErrorOwner error(raw);
             if (events.open_error == BASS_OK)
-                events.open_error = error ? error_code_of(error.get()) : BASS_ERROR_UNKNOWN;
+                events.open_error = error_code_of(message, events.source);
             events.changed.notify_all();
             break;
         }
@@ -115,12 +122,38 @@ GstBusSyncReply on_bus_message(GstBus*, GstMessage* message, gpointer data)
     default:
         break;
     }
+}
+
+// Runs on whichever thread posts the message; every message is dropped (and
+// so released) here, so that nothing piles up on the bus.
+GstBusSyncReply on_bus_message(GstBus*, GstMessage* message, gpointer data)
+{
+    handle_bus_message(**static_cast<std::shared_ptr<UrlStream::Events>*>(data), message);
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 
 void release_events(gpointer data)
 {
     delete static_cast<std::shared_ptr<UrlStream::Events>*>(data);
+}
+
+// Watches the decoded audio on its way into the read-ahead queue.
+GstPadProbeReturn on_decoded_data(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    auto& events = **static_cast<std::shared_ptr<UrlStream::Events>*>(data);
+    if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info); buffer && (info->type & GST_PAD_PROBE_TYPE_BUFFER)) {
+        if (GST_BUFFER_PTS_IS_VALID(buffer)) {
+            std::int64_t end = GST_BUFFER_PTS(buffer) + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
+            std::lock_guard lock(events.mutex);
+            events.decoded_end = std::max(events.decoded_end, end);
+        }
+    } else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info); event && GST_EVENT_TYPE(event) == GST_EVENT_EOS) {
+        std::lock_guard lock(events.mutex);
+        events.decoded_all = true;
+        events.changed.notify_all();
+    }
+    return GST_PAD_PROBE_OK;
 }
 
 // The first audio pad of the decoder feeds the output; other pads (a cover
@@ -193,8 +226,13 @@ Result<std::unique_ptr<UrlStream>> UrlStream::open(std::string const& url, Outpu
         return Failure::failure(BASS_ERROR_UNKNOWN);
 
     auto events = std::make_shared<Events>();
+    events->source = source;
     auto bus = adopt_gst(gst_element_get_bus(pipeline.get()));
     gst_bus_set_sync_handler(bus.get(), on_bus_message, new std::shared_ptr<Events>(events), release_events);
+    auto decoded_pad = adopt_gst(gst_element_get_static_pad(decoded, "sink"));
+    gst_pad_add_probe(decoded_pad.get(),
+        static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+        on_decoded_data, new std::shared_ptr<Events>(events), release_events);
 
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(k_stream_open_timeout_ms);
     std::unique_ptr<UrlStream> stream(new UrlStream(std::move(pipeline), std::move(events)));
@@ -249,13 +287,25 @@ int UrlStream::preroll(std::chrono::steady_clock::time_point deadline)
 
 void UrlStream::wait_for_length(std::chrono::steady_clock::time_point deadline)
 {
-    gint64 duration = -1;
-    while (!gst_element_query_duration(m_pipeline.get(), GST_FORMAT_TIME, &duration) || duration < 0) {
+    while (!known_length()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    m_duration = duration;
+}
+
+bool UrlStream::known_length()
+{
+    gint64 duration = -1;
+    if (m_state != State::Stopped && m_state != State::Ended
+        && gst_element_query_duration(m_pipeline.get(), GST_FORMAT_TIME, &duration) && duration >= 0) {
+        m_duration = duration;
+        return true;
+    }
+    std::lock_guard lock(m_events->mutex);
+    if (m_events->decoded_all)
+        m_duration = m_events->decoded_end;
+    return m_duration >= 0;
 }
 
 void UrlStream::take_down()
@@ -293,6 +343,7 @@ bool UrlStream::settle_end(std::uint64_t play_through)
     }
     if (m_state != State::Playing && m_state != State::Paused)
         return false;
+    known_length();
     gint64 position = 0;
     if (gst_element_query_position(m_pipeline.get(), GST_FORMAT_TIME, &position))
         m_position = position;
@@ -320,6 +371,7 @@ int UrlStream::play(bool restart)
             return BASS_OK;
         [[fallthrough]];
     case State::Stopped:
+        begin_play_through();
         if (int error = preroll(std::chrono::steady_clock::now() + std::chrono::milliseconds(k_stream_open_timeout_ms));
             error != BASS_OK)
             return error;
@@ -370,13 +422,7 @@ QWORD UrlStream::position()
 Result<QWORD> UrlStream::length()
 {
     std::lock_guard control(m_control);
-    gint64 duration = 0;
-    // The parser's estimate of a stream without an index improves as it
-    // reads, so the pipeline is asked again while it is up.
-    if (m_state != State::Stopped && m_state != State::Ended
-        && gst_element_query_duration(m_pipeline.get(), GST_FORMAT_TIME, &duration) && duration >= 0)
-        m_duration = duration;
-    if (m_duration < 0)
+    if (!known_length())
         return Result<QWORD>::failure(BASS_ERROR_NOTAVAIL);
     return to_bytes(m_duration);
 }

@@ -76,6 +76,10 @@ private:
     int preroll(std::chrono::steady_clock::time_point deadline);
     // Asks for the length until it is known or the deadline has passed.
     void wait_for_length(std::chrono::steady_clock::time_point deadline);
+    // Whether the length is known, asking the pipeline while it is up: the
+    // estimate of a parser without an index improves as it reads. Keeps the
+    // last known length in m_duration.
+    bool known_length();
     void take_down();
     void begin_play_through();
     QWORD to_bytes(std::int64_t nanoseconds) const;

@@ -123,7 +123,9 @@ BOOL BASS_ChannelRemoveSync(DWORD handle, HSYNC sync);
 
 // Plays the stream: from its start when `restart` is 1, else from where it
 // was paused or stopped. Playing a stopped stream opens its URL again, within
-// k_stream_open_timeout_ms. 1 also when it is already playing.
+// k_stream_open_timeout_ms (BASS_ERROR_FILEOPEN, BASS_ERROR_FORMAT or
+// BASS_ERROR_TIMEOUT when that fails). 1 also when it is already playing; a
+// stream that has played to its end plays again only from its start.
 BOOL BASS_ChannelPlay(DWORD handle, BOOL restart);
 
 // Pauses a playing stream; its position holds. 0 with

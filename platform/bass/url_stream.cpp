@@ -8,9 +8,9 @@
 
 namespace bass {
 
-// What the pipeline's bus reports, written on streaming threads and read by
-// the calls on the stream. Shared with the bus, which may outlive the stream
-// by a moment while it is taken down.
+// What the pipeline reports, written on its streaming threads (through the
+// bus and a probe on the decoded audio) and read by the calls on the stream.
+// The bus and the probe hold shares of it, which go with the pipeline.
 struct UrlStream::Events {
     std::mutex mutex;
     std::condition_variable changed;
@@ -46,6 +46,12 @@ constexpr guint64 k_decoded_ahead = 4 * GST_SECOND;
 // How long an open waits, after the first audio has arrived, for the length
 // to become known, so that the caller can show it at once.
 constexpr auto k_length_wait = std::chrono::milliseconds(1000);
+
+// When an open that starts now gives up.
+std::chrono::steady_clock::time_point open_deadline()
+{
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(k_stream_open_timeout_ms);
+}
 
 bool has_http_scheme(std::string_view url)
 {
@@ -234,7 +240,7 @@ Result<std::unique_ptr<UrlStream>> UrlStream::open(std::string const& url, Outpu
         static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
         on_decoded_data, new std::shared_ptr<Events>(events), release_events);
 
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(k_stream_open_timeout_ms);
+    auto deadline = open_deadline();
     std::unique_ptr<UrlStream> stream(new UrlStream(std::move(pipeline), std::move(events)));
     if (int error = stream->preroll(deadline); error != BASS_OK)
         return Failure::failure(error);
@@ -362,8 +368,15 @@ int UrlStream::play(bool restart)
     case State::Playing:
         if (restart) {
             begin_play_through();
-            gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0);
             m_position = 0;
+            // A server that takes no byte ranges cannot seek: open it anew.
+            if (!gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0)) {
+                take_down();
+                if (int error = preroll(open_deadline()); error != BASS_OK) {
+                    m_state = State::Stopped;
+                    return error;
+                }
+            }
         }
         break;
     case State::Ended:
@@ -372,8 +385,7 @@ int UrlStream::play(bool restart)
         [[fallthrough]];
     case State::Stopped:
         begin_play_through();
-        if (int error = preroll(std::chrono::steady_clock::now() + std::chrono::milliseconds(k_stream_open_timeout_ms));
-            error != BASS_OK)
+        if (int error = preroll(open_deadline()); error != BASS_OK)
             return error;
         if (restart)
             m_position = 0;

@@ -3,6 +3,7 @@
 #include <gst/gst.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -81,7 +82,12 @@ struct AudioTestServer::Inner {
     std::mutex mutex;
     std::condition_variable stopping_changed;
     bool stopping = false;
-    std::map<std::string, std::pair<std::string, std::string>> bodies;
+    struct Body {
+        std::string bytes;
+        std::string content_type;
+        bool streamed = false;
+    };
+    std::map<std::string, Body> bodies;
 };
 
 AudioTestServer::AudioTestServer()
@@ -101,7 +107,19 @@ AudioTestServer::AudioTestServer()
             response.set_content("not here", "text/plain");
             return;
         }
-        response.set_content(found->second.first, found->second.second.c_str());
+        Inner::Body const& body = found->second;
+        if (!body.streamed) {
+            response.set_content(body.bytes, body.content_type.c_str());
+            return;
+        }
+        response.set_chunked_content_provider(body.content_type,
+            [bytes = body.bytes](std::size_t offset, httplib::DataSink& sink) {
+                if (offset < bytes.size())
+                    sink.write(bytes.data() + offset, std::min<std::size_t>(4096, bytes.size() - offset));
+                else
+                    sink.done();
+                return true;
+            });
     });
     // One request a connection, so that stopping waits for no idle client.
     inner.server.set_keep_alive_max_count(1);
@@ -123,7 +141,13 @@ AudioTestServer::~AudioTestServer()
 void AudioTestServer::serve(std::string const& path, std::string body, std::string content_type)
 {
     std::lock_guard lock(m_inner->mutex);
-    m_inner->bodies[path] = { std::move(body), std::move(content_type) };
+    m_inner->bodies[path] = { std::move(body), std::move(content_type), false };
+}
+
+void AudioTestServer::serve_streamed(std::string const& path, std::string body, std::string content_type)
+{
+    std::lock_guard lock(m_inner->mutex);
+    m_inner->bodies[path] = { std::move(body), std::move(content_type), true };
 }
 
 std::string AudioTestServer::url(std::string const& path) const

@@ -34,6 +34,9 @@ public:
 
     // Serves `body` at `path` (with byte ranges), from now on.
     void serve(std::string const& path, std::string body, std::string content_type);
+    // Serves `body` at `path` in chunks, without its length and without byte
+    // ranges, as a live stream comes.
+    void serve_streamed(std::string const& path, std::string body, std::string content_type);
 
     // "http://127.0.0.1:<port><path>".
     std::string url(std::string const& path) const;

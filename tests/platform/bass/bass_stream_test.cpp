@@ -130,6 +130,24 @@ TEST_F(BassStream, LengthOfEachFormatIsKnownOnOpening)
     }
 }
 
+// A stream of unknown size, as a live one comes: its length is not known
+// before it has been decoded to its end, and restarting opens it anew.
+TEST_F(BassStream, StreamOfUnknownSize)
+{
+    s_server->serve_streamed("/streamed.mp3", encode_audio(AudioFormat::Mp3, 10.0), "audio/mpeg");
+    HSTREAM stream = open("/streamed.mp3");
+    ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
+    EXPECT_EQ(BASS_ChannelGetLength(stream, BASS_POS_BYTE), static_cast<QWORD>(-1));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_NOTAVAIL);
+
+    ASSERT_EQ(BASS_ChannelPlay(stream, 1), 1);
+    ASSERT_TRUE(wait_until([&] { return position_of(stream) > bytes_of(0.4); }, 3s));
+    ASSERT_EQ(BASS_ChannelPlay(stream, 1), 1);
+    EXPECT_LT(position_of(stream), bytes_of(0.3));
+    EXPECT_TRUE(wait_until([&] { return position_of(stream) > bytes_of(0.1); }, 3s));
+    EXPECT_EQ(BASS_StreamFree(stream), 1);
+}
+
 // What an end procedure saw. It moves on as the player does: its stream
 // stopped and freed, the next one opened and started, all from the
 // procedure's own thread.

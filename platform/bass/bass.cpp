@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/bass/gst_owners.h"
 #include "platform/bass/job_thread.h"
 #include "platform/bass/output_device.h"
 #include "platform/bass/url_stream.h"
@@ -67,8 +68,7 @@ bool gstreamer_started()
     static bool const started = [] {
         GError* raw = nullptr;
         bool ok = gst_init_check(nullptr, nullptr, &raw);
-        if (raw)
-            g_error_free(raw);
+        ErrorOwner error(raw);
         return ok;
     }();
     return started;

@@ -16,8 +16,9 @@
 //   BASS_ErrorGetCode) and returns its error value (0, -1 as a byte
 //   count or a negative number of seconds); one that succeeds sets BASS_OK.
 //
-// Every routine may be called from any thread. None blocks its caller for
-// longer than k_stream_open_timeout_ms.
+// Every routine may be called from any thread. Only BASS_StreamCreateURL and
+// BASS_ChannelPlay of a stopped stream wait for a server, each for at most
+// k_stream_open_timeout_ms; no routine waits for a sync procedure.
 
 #include <cstdint>
 

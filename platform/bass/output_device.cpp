@@ -46,15 +46,15 @@ Result<OutputDevice> OutputDevice::choose(int device)
     }
 }
 
-GstElement* OutputDevice::make_sink() const
+GstOwner<GstElement> OutputDevice::make_sink() const
 {
     if (!is_silent())
-        return gst_element_factory_make(m_factory.c_str(), nullptr);
+        return own_floating(gst_element_factory_make(m_factory.c_str(), nullptr));
     // Synchronised to the clock, so that a silent stream takes as long as a
     // heard one and its position moves in real time.
-    GstElement* sink = gst_element_factory_make("fakesink", nullptr);
+    auto sink = own_floating(gst_element_factory_make("fakesink", nullptr));
     if (sink)
-        g_object_set(sink, "sync", TRUE, nullptr);
+        g_object_set(sink.get(), "sync", TRUE, nullptr);
     return sink;
 }
 

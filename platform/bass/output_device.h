@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/bass/gst_owners.h"
 #include "platform/bass/result.h"
 
 namespace bass {
@@ -20,9 +21,8 @@ public:
     // must be initialised.
     static Result<OutputDevice> choose(int device);
 
-    // A new sink element, a floating reference the caller takes; null when
-    // the element cannot be made.
-    GstElement* make_sink() const;
+    // A new sink element; null when the element cannot be made.
+    GstOwner<GstElement> make_sink() const;
 
     // Whether the output is the silent sink, which plays in real time too.
     bool is_silent() const { return m_factory.empty(); }

@@ -186,9 +186,8 @@ void on_no_more_pads(GstElement* decoder, gpointer output)
     auto sink_pad = adopt_gst(gst_element_get_static_pad(GST_ELEMENT(output), "sink"));
     if (gst_pad_is_linked(sink_pad.get()))
         return;
-    GError* error = g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_WRONG_TYPE, "no audio in the stream");
-    gst_element_post_message(decoder, gst_message_new_error(GST_OBJECT(decoder), error, nullptr));
-    g_error_free(error);
+    ErrorOwner error(g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_WRONG_TYPE, "no audio in the stream"));
+    gst_element_post_message(decoder, gst_message_new_error(GST_OBJECT(decoder), error.get(), nullptr));
 }
 
 GstElement* add_element(GstElement* pipeline, char const* factory)
@@ -213,7 +212,8 @@ Result<std::unique_ptr<UrlStream>> UrlStream::open(std::string const& url, Outpu
     GstElement* decoded = add_element(pipeline.get(), "queue");
     GstElement* converter = add_element(pipeline.get(), "audioconvert");
     GstElement* resampler = add_element(pipeline.get(), "audioresample");
-    GstElement* sink = output.make_sink();
+    GstOwner<GstElement> sink_owner = output.make_sink();
+    GstElement* sink = sink_owner.get();
     if (sink)
         gst_bin_add(GST_BIN(pipeline.get()), sink);
     if (!source || !decoder || !decoded || !converter || !resampler || !sink)

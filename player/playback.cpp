@@ -11,6 +11,7 @@
 namespace player {
 
 using namespace runtime;
+using namespace bass;
 
 namespace {
 

@@ -16,6 +16,7 @@
 namespace player {
 
 using namespace runtime;
+using namespace bass;
 
 namespace {
 

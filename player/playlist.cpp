@@ -17,6 +17,7 @@
 namespace player {
 
 using namespace runtime;
+using namespace bass;
 
 namespace {
 

@@ -1,20 +1,58 @@
 #include "player/player_window.h"
 
+#include "platform/bass/bass.h"
+#include "platform/internet/http_read_file.h"
 #include "platform/runtime/application.h"
+#include "platform/runtime/message_box.h"
+#include "platform/runtime/thread_commands.h"
+#include "platform/runtime/unit_access.h"
 #include "platform/runtime/window_loader.h"
+#include "platform/ui_kit/mouse_pass_through.h"
 #include "player/player_state.h"
+#include "player/playlist.h"
+#include "player/service_host.h"
 #include "player/window_design.h"
 
 namespace player {
 
+using namespace runtime;
+using namespace bass;
+
+namespace {
+
+char const k_about_text[]
+    = "岚桐FM是一台为你一个人播放的网络电台：歌曲由电台挑选，它会从你的每一次收听、喜欢和跳过中了解你的口味。\r\n\r\n"
+      "播放/暂停按钮暂停或继续当前歌曲；下一首按钮跳过当前歌曲；红心表示喜欢这首歌，再点一次取消喜欢；"
+      "垃圾桶表示不想再听到这首歌，并立刻换下一首；右上角的叉关闭播放器。按住封面或歌曲信息可以拖动窗口。\r\n\r\n"
+      "岚桐FM播放器由砾川工作室制作。";
+
+// The display units whose presses go to the window beneath, in this order.
+std::uint32_t const k_mouse_transparent_units[] = {
+    k_song_info_unit, k_elapsed_time_unit, k_total_time_unit, k_cover_unit, k_title_label_unit, k_progress_unit,
+};
+
+UnitValue read_main_window(std::uint32_t unit, int property)
+{
+    return read_unit_property(k_main_window, unit, property, -1);
+}
+
+void write_main_window(std::uint32_t unit, int property, UnitValue const& value)
+{
+    write_unit_property(k_main_window, unit, property, -1, value);
+}
+
+std::int32_t whole_seconds(double seconds) { return static_cast<std::int32_t>(seconds); }
+
+}
+
 int program_entry()
 {
-    runtime::init_runtime();
+    init_runtime();
     init_globals();
-    runtime::set_cleanup_routine(free_globals);
+    set_cleanup_routine(free_globals);
     run_start_routine();
-    runtime::load_start_window(k_main_window);
-    runtime::run_message_loop();
+    load_start_window(k_main_window);
+    run_message_loop();
     return 0;
 }
 
@@ -30,42 +68,132 @@ void start_routine()
 
 void on_window_created()
 {
-    // The start-up sequence: the start page, the audio library, the first list and song.
+    // 1.
+    kernel32::HANDLE start_page_thread = nullptr;
+    kernel32::HANDLE pass_through_thread = nullptr;
+
+    // 2.
+    launch_thread(start_page_thread_entry, 0, &start_page_thread);
+
+    // 3. The audio library must be of version 2.4.
+    if (high_word(static_cast<std::int32_t>(BASS_GetVersion())) != 0x0204)
+        show_message_box("bass.dll版本不对！", MB_OK, Text("提示："));
+
+    // 4. and 5. The default output, owned by the window.
+    ui_kit::WindowHandle const window = window_handle_of_unit(k_main_window, k_window_unit);
+    if (BASS_Init(-1, 44100, 0, window, nullptr) != 1)
+        show_message_box("初始化失败！", MB_OK, Text("提示："));
+
+    // 6. The first list, and its first song.
+    player_operation(1);
+
+    // 7. and 8.
+    launch_thread(pass_through_thread_entry, 0, &pass_through_thread);
+    close_thread_handle(pass_through_thread);
+    close_thread_handle(start_page_thread);
+}
+
+std::int32_t high_word(std::int32_t value) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) >> 16); }
+
+void fetch_start_page()
+{
+    ByteSet const page = internet::http_read_file("http://" + Text(k_service_host) + "/?lantongfm");
+    (void)page;
+}
+
+std::uint32_t start_page_thread_entry(std::intptr_t)
+{
+    fetch_start_page();
+    return 0;
+}
+
+void set_units_mouse_transparent()
+{
+    for (std::uint32_t unit : k_mouse_transparent_units)
+        ui_kit::set_mouse_pass_through(window_handle_of_unit(k_main_window, unit), 1);
+}
+
+std::uint32_t pass_through_thread_entry(std::intptr_t)
+{
+    set_units_mouse_transparent();
+    return 0;
 }
 
 void on_heart_clicked()
 {
-    // Like or unlike the current song, then flip the heart.
+    // A click while the player is busy with the service is refused.
+    if (operation_under_way())
+        return;
+    if (read_main_window(k_heart_unit, k_toggle_state) == 1) {
+        player_operation(0, 1);
+        write_main_window(k_heart_unit, k_toggle_state, 0);
+    } else {
+        player_operation(0, 2);
+        write_main_window(k_heart_unit, k_toggle_state, 1);
+    }
 }
 
 void on_play_pause_clicked()
 {
-    // Pause or resume the stream, with the button's state and the display timer.
+    if (stream_channel == 0)
+        return;
+    if (read_main_window(k_play_pause_unit, k_toggle_state) == 1) {
+        BASS_ChannelPause(stream_channel);
+        write_main_window(k_play_pause_unit, k_toggle_state, 0);
+        write_main_window(k_display_timer_unit, k_tick_interval, 0);
+    } else {
+        BASS_ChannelPlay(stream_channel, 0);
+        write_main_window(k_play_pause_unit, k_toggle_state, 1);
+        write_main_window(k_display_timer_unit, k_tick_interval, 1000);
+    }
 }
 
 void on_next_clicked()
 {
-    // Skip to the next song, then restart the display timer.
+    if (operation_under_way())
+        return;
+    player_operation(1);
+    write_main_window(k_display_timer_unit, k_tick_interval, 1000);
 }
 
 void on_trash_clicked()
 {
-    // Trash the current song, then restart the display timer.
+    if (operation_under_way())
+        return;
+    player_operation(0, std::nullopt, 1);
+    write_main_window(k_display_timer_unit, k_tick_interval, 1000);
 }
 
 void on_close_clicked()
 {
-    // Free the audio library and end the program.
+    BASS_Free();
+    exit_program(0);
 }
 
 void on_about_clicked(int, int)
 {
-    // Show the About box.
+    show_message_box(k_about_text, MB_OK, Text("关于"));
 }
 
 void on_timer_tick()
 {
-    // Copy position and length into the progress bar and the two time labels.
+    std::int32_t const position
+        = whole_seconds(BASS_ChannelBytes2Seconds(stream_channel, BASS_ChannelGetPosition(stream_channel, BASS_POS_BYTE)));
+    write_main_window(k_progress_unit, k_progress_position, position);
+    write_main_window(k_elapsed_time_unit, k_label_text, seconds_to_hms(position));
+
+    std::int32_t const length
+        = whole_seconds(BASS_ChannelBytes2Seconds(stream_channel, BASS_ChannelGetLength(stream_channel, BASS_POS_BYTE)));
+    write_main_window(k_progress_unit, k_progress_maximum, length);
+    write_main_window(k_total_time_unit, k_label_text, seconds_to_hms(length));
+}
+
+Text seconds_to_hms(std::int32_t seconds)
+{
+    if (seconds < 0)
+        seconds = 0;
+    return std::to_string(seconds / 3600) + ":" + std::to_string(seconds % 3600 / 60) + ":"
+        + std::to_string(seconds % 60);
 }
 
 }

@@ -16,6 +16,8 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-libav gstreamer1.0-tools
+  # TLS for the https streams of the HTTP source
+  glib-networking
   # test servers and the stand-in radio service
   libcpp-httplib-dev libssl-dev
   # tests and benchmarks

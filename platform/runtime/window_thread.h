@@ -18,4 +18,10 @@ bool on_window_thread();
 // the window's thread next dispatches its events, in any nested loop too).
 void run_on_window_thread(std::function<void()> const& work);
 
+// Hands `work` to the window's thread as a queued call and returns at once;
+// it runs when that thread next dispatches its events (in a nested loop too),
+// also when the caller is the window's thread itself. Any thread. Without a
+// QApplication there is no window's thread and the work is dropped.
+void post_to_window_thread(std::function<void()> work);
+
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 // The player's main window, loaded from its design for a test and destroyed
-// after it; the runtime is started once per test binary.
+// after it; the runtime is started once per test binary. The window's
+// created event is left unbound, so the window shows the design's own
+// values: no start-up runs, no service is asked.
 
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -19,7 +21,10 @@ protected:
     {
         static char name[] = "player_test";
         static char* argv[] = { name, nullptr };
-        runtime::start_runtime(1, argv, player::window_designs());
+        auto designs = player::window_designs();
+        for (auto& design : designs)
+            design.events.clear();
+        runtime::start_runtime(1, argv, std::move(designs));
         runtime::init_runtime();
     }
 

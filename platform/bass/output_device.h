@@ -1,0 +1,40 @@
+#pragma once
+
+// Where the streams' sound goes: the kind of sink element that each stream
+// makes for itself, chosen once when the library starts.
+
+#include <gst/gst.h>
+
+#include <string>
+
+#include "platform/bass/gst_owners.h"
+#include "platform/bass/result.h"
+
+namespace bass {
+
+class OutputDevice {
+public:
+    // The output for a device number of BASS_Init: the system's default
+    // output for -1 and 1, the first audio sink of the installed ones (highest
+    // rank first) that can be opened, or the silent sink when none can; the
+    // silent sink for 0. BASS_ERROR_DEVICE for any other number. GStreamer
+    // must be initialised.
+    static Result<OutputDevice> choose(int device);
+
+    // A new sink element; null when the element cannot be made.
+    GstOwner<GstElement> make_sink() const;
+
+    // Whether the output is the silent sink, which plays in real time too.
+    bool is_silent() const { return m_factory.empty(); }
+
+private:
+    explicit OutputDevice(std::string factory)
+        : m_factory(std::move(factory))
+    {
+    }
+
+    // The element factory of the sink; empty for the silent sink.
+    std::string m_factory;
+};
+
+}

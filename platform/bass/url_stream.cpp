@@ -1,0 +1,453 @@
+#include "platform/bass/url_stream.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <string_view>
+#include <thread>
+
+namespace bass {
+
+// What the pipeline reports, written on its streaming threads (through the
+// bus and a probe on the decoded audio) and read by the calls on the stream.
+// The bus and the probe hold shares of it, which go with the pipeline.
+struct UrlStream::Events {
+    std::mutex mutex;
+    std::condition_variable changed;
+    // Set while a call waits for the pipeline's first audio: an error then
+    // fails the call instead of ending the stream.
+    bool opening = false;
+    bool prerolled = false;
+    int open_error = BASS_OK;
+    // The HTTP source: whatever error it reports is one of the connection
+    // (it reports a refused one as a plain data-flow error). Only compared.
+    GstElement const* source = nullptr;
+    // Counts the stream's play-throughs: a restart or a stop begins a new one,
+    // so that the end of an old one no longer counts.
+    std::uint64_t play_through = 0;
+    bool end_noticed = false;
+    EndNotice notice_end;
+    // The end, in stream time, of the audio decoded so far, and whether all
+    // of it has been decoded: the length of a stream whose parser has no
+    // estimate of its own.
+    std::int64_t decoded_end = 0;
+    bool decoded_all = false;
+};
+
+namespace {
+
+// How far decoding runs ahead of the output. It bridges a stall of the
+// network, and it lets a parser without an index (an MP3 without a header
+// that gives its length) see enough frames to estimate the length by the time
+// the stream is opened: the estimate comes every 50 frames, 1.3 s of MP3 at
+// 44.1 kHz and 3.6 s at 8 kHz.
+constexpr guint64 k_decoded_ahead = 4 * GST_SECOND;
+
+// How long an open waits, after the first audio has arrived, for the length
+// to become known, so that the caller can show it at once.
+constexpr auto k_length_wait = std::chrono::milliseconds(1000);
+
+// When an open that starts now gives up.
+std::chrono::steady_clock::time_point open_deadline()
+{
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(k_stream_open_timeout_ms);
+}
+
+bool has_http_scheme(std::string_view url)
+{
+    auto starts_with_folded = [&](std::string_view prefix) {
+        if (url.size() < prefix.size())
+            return false;
+        for (std::size_t i = 0; i < prefix.size(); ++i) {
+            if (g_ascii_tolower(url[i]) != prefix[i])
+                return false;
+        }
+        return true;
+    };
+    return starts_with_folded("http://") || starts_with_folded("https://");
+}
+
+int error_code_of(GstMessage* message, GstElement const* source)
+{
+    GError* raw = nullptr;
+    gst_message_parse_error(message, &raw, nullptr);
+    ErrorOwner error(raw);
+    if (!error)
+        return BASS_ERROR_UNKNOWN;
+    if (static_cast<void const*>(GST_MESSAGE_SRC(message)) == source || error->domain == GST_RESOURCE_ERROR)
+        return BASS_ERROR_FILEOPEN;
+    if (error->domain == GST_STREAM_ERROR)
+        return BASS_ERROR_FORMAT;
+    if (error->domain == GST_CORE_ERROR && error->code == GST_CORE_ERROR_MISSING_PLUGIN)
+        return BASS_ERROR_FORMAT;
+    return BASS_ERROR_UNKNOWN;
+}
+
+void notice_end(UrlStream::EndNotice const* notice, std::uint64_t play_through)
+{
+    if (notice && *notice)
+        (*notice)(play_through);
+}
+
+}
+
+UrlStream::UrlStream(GstOwner<GstElement> pipeline, std::shared_ptr<Events> events)
+    : m_pipeline(std::move(pipeline))
+    , m_events(std::move(events))
+{
+}
+
+namespace {
+
+void handle_bus_message(UrlStream::Events& events, GstMessage* message)
+{
+    std::unique_lock lock(events.mutex);
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ASYNC_DONE:
+        events.prerolled = true;
+        events.changed.notify_all();
+        break;
+    case GST_MESSAGE_ERROR:
+        if (events.opening) {
+            if (events.open_error == BASS_OK)
+                events.open_error = error_code_of(message, events.source);
+            events.changed.notify_all();
+            break;
+        }
+        [[fallthrough]];
+    case GST_MESSAGE_EOS:
+        if (!events.opening && !events.end_noticed) {
+            events.end_noticed = true;
+            // A copy, so that watch_end may replace the procedure meanwhile.
+            UrlStream::EndNotice notice = events.notice_end;
+            std::uint64_t play_through = events.play_through;
+            lock.unlock();
+            notice_end(&notice, play_through);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Runs on whichever thread posts the message; every message is dropped (and
+// so released) here, so that nothing piles up on the bus.
+GstBusSyncReply on_bus_message(GstBus*, GstMessage* message, gpointer data)
+{
+    handle_bus_message(**static_cast<std::shared_ptr<UrlStream::Events>*>(data), message);
+    gst_message_unref(message);
+    return GST_BUS_DROP;
+}
+
+void release_events(gpointer data)
+{
+    delete static_cast<std::shared_ptr<UrlStream::Events>*>(data);
+}
+
+// Watches the decoded audio on its way into the read-ahead queue.
+GstPadProbeReturn on_decoded_data(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    auto& events = **static_cast<std::shared_ptr<UrlStream::Events>*>(data);
+    if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info); buffer && (info->type & GST_PAD_PROBE_TYPE_BUFFER)) {
+        if (GST_BUFFER_PTS_IS_VALID(buffer)) {
+            std::int64_t end = GST_BUFFER_PTS(buffer) + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
+            std::lock_guard lock(events.mutex);
+            events.decoded_end = std::max(events.decoded_end, end);
+        }
+    } else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info); event && GST_EVENT_TYPE(event) == GST_EVENT_EOS) {
+        std::lock_guard lock(events.mutex);
+        events.decoded_all = true;
+        events.changed.notify_all();
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// The first audio pad of the decoder feeds the output; other pads (a cover
+// picture, a second audio track) stay unlinked.
+void on_decoded_pad(GstElement*, GstPad* pad, gpointer output)
+{
+    auto sink_pad = adopt_gst(gst_element_get_static_pad(GST_ELEMENT(output), "sink"));
+    if (gst_pad_is_linked(sink_pad.get()))
+        return;
+    CapsOwner caps(gst_pad_get_current_caps(pad));
+    if (!caps)
+        caps.reset(gst_pad_query_caps(pad, nullptr));
+    if (!caps || gst_caps_is_empty(caps.get()))
+        return;
+    std::string_view media = gst_structure_get_name(gst_caps_get_structure(caps.get(), 0));
+    if (media.starts_with("audio/"))
+        gst_pad_link(pad, sink_pad.get());
+}
+
+// A body that decodes into no audio at all (a picture, a video without
+// sound) is an error of the stream's format.
+void on_no_more_pads(GstElement* decoder, gpointer output)
+{
+    auto sink_pad = adopt_gst(gst_element_get_static_pad(GST_ELEMENT(output), "sink"));
+    if (gst_pad_is_linked(sink_pad.get()))
+        return;
+    ErrorOwner error(g_error_new_literal(GST_STREAM_ERROR, GST_STREAM_ERROR_WRONG_TYPE, "no audio in the stream"));
+    gst_element_post_message(decoder, gst_message_new_error(GST_OBJECT(decoder), error.get(), nullptr));
+}
+
+GstElement* add_element(GstElement* pipeline, char const* factory)
+{
+    GstElement* element = gst_element_factory_make(factory, nullptr);
+    if (element)
+        gst_bin_add(GST_BIN(pipeline), element);
+    return element;
+}
+
+}
+
+Result<std::unique_ptr<UrlStream>> UrlStream::open(std::string const& url, OutputDevice const& output)
+{
+    using Failure = Result<std::unique_ptr<UrlStream>>;
+    if (!has_http_scheme(url))
+        return Failure::failure(BASS_ERROR_FILEOPEN);
+
+    auto pipeline = own_floating(gst_pipeline_new(nullptr));
+    GstElement* source = add_element(pipeline.get(), "souphttpsrc");
+    GstElement* decoder = add_element(pipeline.get(), "decodebin");
+    GstElement* decoded = add_element(pipeline.get(), "queue");
+    GstElement* converter = add_element(pipeline.get(), "audioconvert");
+    GstElement* resampler = add_element(pipeline.get(), "audioresample");
+    GstOwner<GstElement> sink_owner = output.make_sink();
+    GstElement* sink = sink_owner.get();
+    if (sink)
+        gst_bin_add(GST_BIN(pipeline.get()), sink);
+    if (!source || !decoder || !decoded || !converter || !resampler || !sink)
+        return Failure::failure(BASS_ERROR_UNKNOWN);
+
+    GError* raw_error = nullptr;
+    if (!gst_uri_handler_set_uri(GST_URI_HANDLER(source), url.c_str(), &raw_error)) {
+        ErrorOwner error(raw_error);
+        return Failure::failure(BASS_ERROR_FILEOPEN);
+    }
+    g_object_set(source, "ssl-strict", TRUE, nullptr);
+    g_object_set(decoded, "max-size-time", k_decoded_ahead, "max-size-buffers", 0u, "max-size-bytes", 0u, nullptr);
+    g_signal_connect(decoder, "pad-added", G_CALLBACK(on_decoded_pad), decoded);
+    g_signal_connect(decoder, "no-more-pads", G_CALLBACK(on_no_more_pads), decoded);
+    if (!gst_element_link(source, decoder) || !gst_element_link_many(decoded, converter, resampler, sink, nullptr))
+        return Failure::failure(BASS_ERROR_UNKNOWN);
+
+    auto events = std::make_shared<Events>();
+    events->source = source;
+    auto bus = adopt_gst(gst_element_get_bus(pipeline.get()));
+    gst_bus_set_sync_handler(bus.get(), on_bus_message, new std::shared_ptr<Events>(events), release_events);
+    auto decoded_pad = adopt_gst(gst_element_get_static_pad(decoded, "sink"));
+    gst_pad_add_probe(decoded_pad.get(),
+        static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+        on_decoded_data, new std::shared_ptr<Events>(events), release_events);
+
+    auto deadline = open_deadline();
+    std::unique_ptr<UrlStream> stream(new UrlStream(std::move(pipeline), std::move(events)));
+    if (int error = stream->preroll(deadline); error != BASS_OK)
+        return Failure::failure(error);
+
+    auto sink_pad = adopt_gst(gst_element_get_static_pad(converter, "sink"));
+    CapsOwner caps(gst_pad_get_current_caps(sink_pad.get()));
+    GstStructure const* format = caps ? gst_caps_get_structure(caps.get(), 0) : nullptr;
+    if (!format || !gst_structure_get_int(format, "rate", &stream->m_rate)
+        || !gst_structure_get_int(format, "channels", &stream->m_channels)
+        || stream->m_rate <= 0 || stream->m_channels <= 0)
+        return Failure::failure(BASS_ERROR_FORMAT);
+    stream->wait_for_length(std::min(deadline, std::chrono::steady_clock::now() + k_length_wait));
+    return stream;
+}
+
+UrlStream::~UrlStream()
+{
+    take_down();
+    // Lets go of the bus's share of the events.
+    auto bus = adopt_gst(gst_element_get_bus(m_pipeline.get()));
+    gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
+}
+
+int UrlStream::preroll(std::chrono::steady_clock::time_point deadline)
+{
+    {
+        std::lock_guard lock(m_events->mutex);
+        m_events->opening = true;
+        m_events->prerolled = false;
+        m_events->open_error = BASS_OK;
+    }
+    int error = BASS_OK;
+    if (gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+        error = BASS_ERROR_FILEOPEN;
+    {
+        std::unique_lock lock(m_events->mutex);
+        bool settled = m_events->changed.wait_until(lock, deadline, [&] {
+            return m_events->prerolled || m_events->open_error != BASS_OK;
+        });
+        if (m_events->open_error != BASS_OK)
+            error = m_events->open_error;
+        else if (!settled)
+            error = BASS_ERROR_TIMEOUT;
+        m_events->opening = false;
+    }
+    if (error != BASS_OK)
+        take_down();
+    return error;
+}
+
+void UrlStream::wait_for_length(std::chrono::steady_clock::time_point deadline)
+{
+    while (!known_length()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+bool UrlStream::known_length()
+{
+    gint64 duration = -1;
+    if (m_state != State::Stopped && m_state != State::Ended
+        && gst_element_query_duration(m_pipeline.get(), GST_FORMAT_TIME, &duration) && duration >= 0) {
+        m_duration = duration;
+        return true;
+    }
+    std::lock_guard lock(m_events->mutex);
+    if (m_events->decoded_all)
+        m_duration = m_events->decoded_end;
+    return m_duration >= 0;
+}
+
+void UrlStream::take_down()
+{
+    // Cancels a connection under way and joins the streaming threads.
+    gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+}
+
+void UrlStream::begin_play_through()
+{
+    std::lock_guard lock(m_events->mutex);
+    ++m_events->play_through;
+    m_events->end_noticed = false;
+}
+
+void UrlStream::watch_end(EndNotice notice)
+{
+    std::unique_lock lock(m_events->mutex);
+    m_events->notice_end = std::move(notice);
+    if (!m_events->end_noticed)
+        return;
+    EndNotice copy = m_events->notice_end;
+    std::uint64_t play_through = m_events->play_through;
+    lock.unlock();
+    notice_end(&copy, play_through);
+}
+
+bool UrlStream::settle_end(std::uint64_t play_through)
+{
+    std::lock_guard control(m_control);
+    {
+        std::lock_guard lock(m_events->mutex);
+        if (play_through != m_events->play_through || !m_events->end_noticed)
+            return false;
+    }
+    if (m_state != State::Playing && m_state != State::Paused)
+        return false;
+    known_length();
+    gint64 position = 0;
+    if (gst_element_query_position(m_pipeline.get(), GST_FORMAT_TIME, &position))
+        m_position = position;
+    take_down();
+    m_state = State::Ended;
+    return true;
+}
+
+int UrlStream::play(bool restart)
+{
+    std::lock_guard control(m_control);
+    switch (m_state) {
+    case State::Ready:
+        break;
+    case State::Paused:
+    case State::Playing:
+        if (restart) {
+            begin_play_through();
+            m_position = 0;
+            // A server that takes no byte ranges cannot seek: open it anew.
+            if (!gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0)) {
+                take_down();
+                if (int error = preroll(open_deadline()); error != BASS_OK) {
+                    m_state = State::Stopped;
+                    return error;
+                }
+            }
+        }
+        break;
+    case State::Ended:
+        if (!restart)
+            return BASS_OK;
+        [[fallthrough]];
+    case State::Stopped:
+        begin_play_through();
+        if (int error = preroll(open_deadline()); error != BASS_OK)
+            return error;
+        if (restart)
+            m_position = 0;
+        else if (m_position > 0)
+            gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, m_position);
+        break;
+    }
+    gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING);
+    m_state = State::Playing;
+    return BASS_OK;
+}
+
+int UrlStream::pause()
+{
+    std::lock_guard control(m_control);
+    if (m_state != State::Playing)
+        return BASS_ERROR_NOTPLAYING;
+    gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED);
+    m_state = State::Paused;
+    return BASS_OK;
+}
+
+void UrlStream::stop()
+{
+    std::lock_guard control(m_control);
+    if (m_state == State::Stopped || m_state == State::Ended)
+        return;
+    gint64 position = 0;
+    if (gst_element_query_position(m_pipeline.get(), GST_FORMAT_TIME, &position))
+        m_position = position;
+    begin_play_through();
+    take_down();
+    m_state = State::Stopped;
+}
+
+QWORD UrlStream::position()
+{
+    std::lock_guard control(m_control);
+    gint64 position = 0;
+    if (m_state != State::Stopped && m_state != State::Ended
+        && gst_element_query_position(m_pipeline.get(), GST_FORMAT_TIME, &position) && position >= 0)
+        m_position = position;
+    return to_bytes(m_position);
+}
+
+Result<QWORD> UrlStream::length()
+{
+    std::lock_guard control(m_control);
+    if (!known_length())
+        return Result<QWORD>::failure(BASS_ERROR_NOTAVAIL);
+    return to_bytes(m_duration);
+}
+
+double UrlStream::bytes_to_seconds(QWORD bytes) const
+{
+    return static_cast<double>(bytes) / (static_cast<double>(m_rate) * m_channels * 2);
+}
+
+QWORD UrlStream::to_bytes(std::int64_t nanoseconds) const
+{
+    QWORD frames = gst_util_uint64_scale(static_cast<guint64>(nanoseconds), m_rate, GST_SECOND);
+    return frames * static_cast<QWORD>(m_channels) * 2;
+}
+
+}

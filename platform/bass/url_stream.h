@@ -1,0 +1,99 @@
+#pragma once
+
+// One network stream: an http or https URL fetched, decoded and played on an
+// output device through a GStreamer pipeline of its own. Every member may be
+// called from any thread; calls are serialised per stream. None blocks for
+// longer than k_stream_open_timeout_ms.
+
+#include <gst/gst.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/bass/gst_owners.h"
+#include "platform/bass/output_device.h"
+#include "platform/bass/result.h"
+
+namespace bass {
+
+class UrlStream {
+public:
+    // Called when the stream has played to its end, or when its download has
+    // broken off while it played, with the play-through that ended (pass it
+    // to settle_end). Runs on a GStreamer streaming thread, or on the thread
+    // of watch_end: it must only hand the work on.
+    using EndNotice = std::function<void(std::uint64_t play_through)>;
+
+    // Opens the URL and waits until the first audio has reached the sink, so
+    // that the stream is ready to play from its start. BASS_ERROR_FILEOPEN,
+    // BASS_ERROR_FORMAT or BASS_ERROR_TIMEOUT (see BASS_StreamCreateURL).
+    static Result<std::unique_ptr<UrlStream>> open(std::string const& url, OutputDevice const& output);
+
+    ~UrlStream();
+    UrlStream(UrlStream const&) = delete;
+    UrlStream& operator=(UrlStream const&) = delete;
+
+    // Sets the procedure for the ends to come; one that has already come is
+    // noticed at once, on the calling thread.
+    void watch_end(EndNotice notice);
+
+    // Whether the end of `play_through` still stands (the stream has not been
+    // restarted or stopped since); if so, the stream lets go of its
+    // connection and output, its position holds at the end, and true.
+    bool settle_end(std::uint64_t play_through);
+
+    // BASS_OK or the error code; see BASS_ChannelPlay and BASS_ChannelPause.
+    int play(bool restart);
+    int pause();
+    void stop();
+
+    // In bytes of the decoded output.
+    QWORD position();
+    Result<QWORD> length();
+    double bytes_to_seconds(QWORD bytes) const;
+
+    // What the pipeline's bus reports; defined where it is used.
+    struct Events;
+
+private:
+    // What the stream is doing, as the library's callers see it.
+    enum class State {
+        Ready,   // opened, never played: at its start
+        Playing, // playing or about to
+        Paused,  // paused; its connection and output kept
+        Stopped, // stopped; pipeline down, position held
+        Ended,   // played to its end; pipeline down
+    };
+
+    UrlStream(GstOwner<GstElement> pipeline, std::shared_ptr<Events> events);
+
+    // Brings the pipeline up to PAUSED and waits for its first audio until
+    // the deadline.
+    int preroll(std::chrono::steady_clock::time_point deadline);
+    // Asks for the length until it is known or the deadline has passed.
+    void wait_for_length(std::chrono::steady_clock::time_point deadline);
+    // Whether the length is known, asking the pipeline while it is up: the
+    // estimate of a parser without an index improves as it reads. Keeps the
+    // last known length in m_duration.
+    bool known_length();
+    void take_down();
+    void begin_play_through();
+    QWORD to_bytes(std::int64_t nanoseconds) const;
+
+    GstOwner<GstElement> m_pipeline;
+    std::shared_ptr<Events> m_events;
+
+    // Serialises the calls on this stream; never held by a streaming thread.
+    std::mutex m_control;
+    State m_state = State::Ready;
+    std::int64_t m_position = 0; // nanoseconds, the last known
+    std::int64_t m_duration = -1; // nanoseconds, the last known; -1 unknown
+    int m_rate = 0;
+    int m_channels = 0;
+};
+
+}

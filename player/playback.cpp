@@ -1,0 +1,75 @@
+#include "player/playback.h"
+
+#include "platform/bass/bass.h"
+#include "platform/runtime/message_box.h"
+#include "platform/runtime/unit_access.h"
+#include "player/player_state.h"
+#include "player/playlist.h"
+#include "player/window_design.h"
+#include "web/web_request.h"
+
+namespace player {
+
+using namespace runtime;
+using namespace bass;
+
+namespace {
+
+void write_main_window(std::uint32_t unit, int property, UnitValue const& value)
+{
+    write_unit_property(k_main_window, unit, property, -1, value);
+}
+
+}
+
+void play_song(int song_number)
+{
+    // 1. No such song: the one that plays goes on.
+    if (song_list.count() < song_number) {
+        show_message_box("列表没有这么多歌曲", MB_OK, Text("提示："));
+        return;
+    }
+    // No other operation can change song_list while this one waits for the
+    // cover, so the reference holds.
+    SongRecord& song = song_list.item(song_number);
+
+    // 2. The old song falls silent before the cover is fetched.
+    StreamHandle const stopped_stream = stream_channel;
+    if (stream_channel != 0) {
+        BASS_ChannelRemoveSync(stream_channel, end_sync);
+        BASS_ChannelStop(stream_channel);
+    }
+
+    // 3. The cover; a URL without scheme is completed in the song's record.
+    ByteSet const cover = web::web_request(song.picture);
+    write_main_window(k_cover_unit, k_picture_bytes, cover);
+
+    // 4. and 5. The song's texts.
+    write_main_window(k_song_info_unit, k_label_text, song.title + "\r\n" + song.albumtitle + "\r\n" + song.artist);
+    write_main_window(k_window_unit, k_window_title, song.title + "--" + song.artist);
+
+    // 6. The new stream. The previous one, stopped above, is released first:
+    // a long run keeps no stopped streams.
+    if (stopped_stream != 0)
+        BASS_StreamFree(stopped_stream);
+    stream_channel = BASS_StreamCreateURL(song.url.c_str(), 0, 0, nullptr, nullptr);
+
+    // 7.
+    end_sync = BASS_ChannelSetSync(stream_channel, BASS_SYNC_END, 0, song_end_sync_proc, nullptr);
+
+    // 8. Playing; and the heart as the service sees the song: "0" shows the
+    // outline heart, whose click likes the song.
+    write_main_window(k_play_pause_unit, k_toggle_state, 1);
+    if (song.like == "0")
+        write_main_window(k_heart_unit, k_toggle_state, 1);
+    else if (!song.like.empty())
+        write_main_window(k_heart_unit, k_toggle_state, 0);
+
+    // 9.
+    BASS_ChannelPlay(stream_channel, 1);
+
+    // 10.
+    current_sid = song.sid;
+}
+
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+// Audio made in the test and served over HTTP from 127.0.0.1, for the tests
+// and the benchmark of the audio library.
+
+#include <memory>
+#include <string>
+
+namespace bass_test {
+
+// Containers and codecs that encode_audio can write.
+enum class AudioFormat {
+    Mp3,       // MPEG-1 layer 3, constant bit rate
+    OggVorbis, // Vorbis in Ogg
+    M4aAac,    // AAC in an MP4 file whose index comes last
+};
+
+// Exactly `seconds` (a multiple of 0.1) of pink noise at `rate` Hz with
+// `channels` channels, encoded in memory (noise, so that the encoders make
+// files of a real song's bit rate); empty when the encoder is missing.
+std::string encode_audio(AudioFormat format, double seconds, int rate = 44100, int channels = 2);
+
+// An HTTP server on 127.0.0.1 at a free port, serving bodies registered by
+// path. "/no-answer" accepts the request and never answers, until the server
+// is destroyed (at the latest after 30 seconds). The server stops when the
+// object is destroyed.
+class AudioTestServer {
+public:
+    AudioTestServer();
+    ~AudioTestServer();
+
+    AudioTestServer(AudioTestServer const&) = delete;
+    AudioTestServer& operator=(AudioTestServer const&) = delete;
+
+    // Serves `body` at `path` (with byte ranges), from now on.
+    void serve(std::string const& path, std::string body, std::string content_type);
+    // Serves `body` at `path` in chunks, without its length and without byte
+    // ranges, as a live stream comes.
+    void serve_streamed(std::string const& path, std::string body, std::string content_type);
+
+    // "http://127.0.0.1:<port><path>".
+    std::string url(std::string const& path) const;
+
+private:
+    struct Inner;
+    std::unique_ptr<Inner> m_inner;
+};
+
+}

@@ -211,6 +211,12 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// The least disturbed run: on a busy machine other work only adds CPU time.
+double least(std::vector<double> const& values)
+{
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
 int compare(int runs)
 {
     // The server runs in a process of its own, so that its work counts for
@@ -265,7 +271,9 @@ int compare(int runs)
             playbin.cpu_seconds, layer.cpu_seconds / playbin.cpu_seconds, value[0], value[1], value[2], value[3],
             value[4], value[5]);
     }
-    std::printf("\nmedian: CPU layer %.3f s, playbin %.3f s, ratio %.2f (target <= 1.10)\n"
+    std::printf("\nleast:  CPU layer %.3f s, playbin %.3f s, ratio %.2f\n", least(layer_cpu), least(playbin_cpu),
+        least(layer_cpu) / least(playbin_cpu));
+    std::printf("median: CPU layer %.3f s, playbin %.3f s, ratio %.2f (target <= 1.10)\n"
                 "        first buffer cold: layer %.1f ms (returns %.1f), playbin %.1f ms;"
                 " warm: layer %.1f ms (returns %.1f), playbin %.1f ms\n",
         median(layer_cpu), median(playbin_cpu), median(layer_cpu) / median(playbin_cpu), median(starts[0]),

@@ -314,6 +314,17 @@ bool UrlStream::known_length()
     return m_duration >= 0;
 }
 
+bool UrlStream::seek(std::int64_t position, std::chrono::steady_clock::time_point deadline)
+{
+    if (!gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, position))
+        return false;
+    // Until the audio from the new position has reached the sink, the
+    // position asked for is the old one or none.
+    auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now());
+    gst_element_get_state(m_pipeline.get(), nullptr, nullptr, left.count() > 0 ? GstClockTime(left.count()) : 0);
+    return true;
+}
+
 void UrlStream::take_down()
 {
     // Cancels a connection under way and joins the streaming threads.
@@ -361,6 +372,7 @@ bool UrlStream::settle_end(std::uint64_t play_through)
 int UrlStream::play(bool restart)
 {
     std::lock_guard control(m_control);
+    auto deadline = open_deadline();
     switch (m_state) {
     case State::Ready:
         break;
@@ -370,9 +382,9 @@ int UrlStream::play(bool restart)
             begin_play_through();
             m_position = 0;
             // A server that takes no byte ranges cannot seek: open it anew.
-            if (!gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0)) {
+            if (!seek(0, deadline)) {
                 take_down();
-                if (int error = preroll(open_deadline()); error != BASS_OK) {
+                if (int error = preroll(deadline); error != BASS_OK) {
                     m_state = State::Stopped;
                     return error;
                 }
@@ -385,12 +397,12 @@ int UrlStream::play(bool restart)
         [[fallthrough]];
     case State::Stopped:
         begin_play_through();
-        if (int error = preroll(open_deadline()); error != BASS_OK)
+        if (int error = preroll(deadline); error != BASS_OK)
             return error;
         if (restart)
             m_position = 0;
         else if (m_position > 0)
-            gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, m_position);
+            seek(m_position, deadline);
         break;
     }
     gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING);

@@ -80,6 +80,10 @@ private:
     // estimate of a parser without an index improves as it reads. Keeps the
     // last known length in m_duration.
     bool known_length();
+    // Moves to `position` (nanoseconds) and waits, until the deadline at the
+    // latest, for the audio from there to reach the sink; false when the
+    // stream cannot seek.
+    bool seek(std::int64_t position, std::chrono::steady_clock::time_point deadline);
     void take_down();
     void begin_play_through();
     QWORD to_bytes(std::int64_t nanoseconds) const;

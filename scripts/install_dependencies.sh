@@ -16,6 +16,8 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-libav gstreamer1.0-tools
+  # sound out of a desktop's sound server or card (without either, songs play silently)
+  gstreamer1.0-pulseaudio gstreamer1.0-alsa
   # TLS for the https streams of the HTTP source
   glib-networking
   # test servers and the stand-in radio service
@@ -23,7 +25,7 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev nodejs
   # the real binary under a virtual display
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils xclip imagemagick
   # CJK glyphs for the window's texts
   fontconfig fonts-wqy-zenhei
 )

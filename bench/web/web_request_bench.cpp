@@ -1,10 +1,7 @@
 // web_request against a plain libcurl transfer of the same URL, and the
 // lateness of a 10 ms Qt timer while a request is pending. Run by hand:
 //   build/bench/web/web_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-// Large bodies are dominated by page faults while glibc hands the big blocks
-// of each (new) worker thread back to the system after every request; to see
-// the cost of the routine itself, fix the allocator's thresholds:
-//   GLIBC_TUNABLES=glibc.malloc.mmap_threshold=67108864:glibc.malloc.trim_threshold=268435456 build/bench/web/web_bench ...
+// The process keeps its memory as the program does (runtime/process_memory.h).
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -20,9 +17,13 @@
 #include <vector>
 
 #include "tests/platform/wininet/running_server.h"
+#include "platform/runtime/process_memory.h"
 #include "web/web_request.h"
 
 namespace {
+
+// As the program's runtime does at its start.
+bool const g_memory_kept = (runtime::keep_large_blocks_for_reuse(), true);
 
 constexpr int k_small = 100 * 1024;
 constexpr int k_large = 5 * 1024 * 1024;

@@ -1,5 +1,7 @@
 #include "platform/runtime/application.h"
 
+#include "platform/runtime/process_memory.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QMetaObject>
@@ -74,6 +76,7 @@ void create_application()
 
 void start_runtime(int argc, char** argv, std::vector<WindowDesign> designs)
 {
+    keep_large_blocks_for_reuse();
     store_program_data(argc, argv, std::move(designs));
 }
 

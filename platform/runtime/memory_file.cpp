@@ -13,9 +13,25 @@ namespace runtime {
 
 namespace {
 
+// Growth leaves new bytes uninitialised: every byte a write adds is written
+// at once, so zero-filling a large body first would only cost a pass.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    using std::allocator<T>::allocator;
+    template <typename U>
+    void construct(U* place) noexcept
+    {
+        ::new (static_cast<void*>(place)) U;
+    }
+};
+
 struct MemoryFile {
     std::mutex mutex;
-    ByteSet bytes;
+    std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>> bytes;
     size_t position = 0;
 };
 

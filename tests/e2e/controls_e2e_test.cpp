@@ -123,6 +123,26 @@ TEST_F(PlayerTest, PauseHoldsThePositionAndStopsTheDisplayAndPlayResumesBoth)
     EXPECT_LE(resumed, held + 3.5);
 }
 
+TEST_F(PlayerTest, NextDuringAPausePlaysTheFollowingSongWithTheButtonAndTheDisplayRunning)
+{
+    start_and_wait_for_song("1001");
+    m_desktop->mouse_move(0, 0); // no control looks hovered
+    QImage const playing_button = window_shot(k_play_pause_area);
+
+    click(k_play_pause_button);
+    ASSERT_TRUE(wait_for_change(k_play_pause_area, playing_button, 2s));
+    std::size_t const mark = request_count();
+    click(k_next_button);
+    ASSERT_TRUE(wait_for_request(stream_request("1004"), mark));
+    ASSERT_TRUE(wait_for_window_title(window_title_of(catalogue_song("1004"))));
+
+    m_desktop->mouse_move(0, 0);
+    EXPECT_TRUE(wait_until([&] { return window_shot(k_play_pause_area) == playing_button; }, 2s))
+        << "play/pause does not show its playing state";
+    QImage const elapsed = window_shot(k_elapsed_time_area);
+    EXPECT_TRUE(wait_for_change(k_elapsed_time_area, elapsed, 3s)) << "the display stays stopped";
+}
+
 TEST_F(PlayerTest, AboutShowsItsBox)
 {
     start_and_wait_for_song("1001");

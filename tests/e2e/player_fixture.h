@@ -41,6 +41,7 @@ inline QRect const k_cover_area { 14, 37, 162, 163 };
 inline QRect const k_song_info_area { 192, 48, 184, 88 };
 inline QRect const k_elapsed_time_area { 16, 218, 96, 16 };
 inline QRect const k_total_time_area { 280, 218, 96, 16 };
+inline QRect const k_play_pause_area { 192, 144, 49, 49 };
 inline constexpr int k_window_width = 389;
 inline constexpr int k_window_height = 250;
 inline constexpr int k_screen_width = 1280;

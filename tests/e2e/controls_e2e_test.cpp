@@ -29,7 +29,7 @@ TEST_F(PlayerTest, NextAndTrashReportTheSongAndPlayTheFirstSongOfTheReply)
     };
     for (auto const& row : cases) {
         SCOPED_TRACE(row.button);
-        m_service.stop();
+        stop_player_and_service();
         start_and_wait_for_song("1001");
         auto const song_started = wait_for_request(stream_request("1001"), 0)->time;
         std::this_thread::sleep_for(1500ms); // the song plays on a little
@@ -67,7 +67,7 @@ TEST_F(PlayerTest, HeartReportsLikeAndUnlikeInTurnWhileTheSongPlaysOn)
     };
     for (auto const& row : cases) {
         SCOPED_TRACE(row.sid);
-        m_service.stop();
+        stop_player_and_service();
         start_service();
         queue_songs({ row.sid, "1003" });
         start_and_wait_for_song(row.sid);

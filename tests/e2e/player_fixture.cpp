@@ -111,13 +111,18 @@ void PlayerTest::SetUp()
 
 void PlayerTest::TearDown()
 {
-    // The player first, so that it asks nothing of a service that has gone.
-    m_player.reset();
-    m_service.stop();
+    stop_player_and_service();
     if (HasFailure())
         std::printf("The player's output:\n%s\n", read_file(m_player_output).c_str());
     std::remove(m_player_output.c_str());
     m_desktop.reset();
+}
+
+void PlayerTest::stop_player_and_service()
+{
+    // The player first, so that it asks nothing of a service that has gone.
+    m_player.reset();
+    m_service.stop();
 }
 
 void PlayerTest::start_service(int songs_per_list, double song_seconds)

@@ -86,6 +86,10 @@ protected:
     // own songs.
     void queue_delay(std::chrono::milliseconds delay);
 
+    // Ends the player and the service; a test that starts afresh within
+    // itself calls it, and every test ends with it.
+    void stop_player_and_service();
+
     // Starts the player on the desktop; it runs until the test ends.
     void start_player();
 

@@ -152,7 +152,7 @@ TEST_F(PlayerTest, CloseEndsTheProgramWithExitCodeZeroEvenDuringARequest)
 {
     for (bool const request_pending : { false, true }) {
         SCOPED_TRACE(request_pending ? "during a request" : "idle");
-        m_service.stop();
+        stop_player_and_service();
         start_and_wait_for_song("1001");
         if (request_pending) {
             std::size_t const mark = request_count();

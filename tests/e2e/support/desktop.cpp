@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 #include <thread>
 
@@ -66,6 +67,8 @@ std::vector<std::string> Desktop::visible_windows(std::string const& title, std:
 {
     std::vector<std::string> argv { "xdotool", "search", "--onlyvisible" };
     if (pid) {
+        // Without --all, xdotool takes the windows that meet either condition.
+        argv.push_back("--all");
         argv.push_back("--pid");
         argv.push_back(std::to_string(*pid));
     }
@@ -175,6 +178,63 @@ std::string read_and_close_message_box(Desktop const& desktop, std::string const
     }
     desktop.key(window, "Return");
     return text;
+}
+
+std::optional<MessageBoxText> parse_copied_message_box(std::string const& copied)
+{
+    // A rule is a line of dashes; the parts lie between the rules.
+    std::vector<std::string> parts;
+    std::string part;
+    bool inside = false;
+    std::istringstream stream(copied);
+    for (std::string line; std::getline(stream, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        bool const rule = line.size() >= 3 && line.find_first_not_of('-') == std::string::npos;
+        if (rule) {
+            if (inside)
+                parts.push_back(part);
+            part.clear();
+            inside = true;
+        } else if (inside) {
+            part += part.empty() ? line : "\n" + line;
+        }
+    }
+    if (parts.size() < 3)
+        return std::nullopt;
+    return MessageBoxText { parts[0], parts[1] };
+}
+
+std::optional<MessageBoxText> answer_message_box(Desktop const& desktop, std::string const& title, pid_t pid,
+    std::chrono::milliseconds limit)
+{
+    auto const window = desktop.wait_for_window(title, limit, pid);
+    if (!window)
+        return std::nullopt;
+    std::string const box_title = desktop.window_name(*window);
+    // The clipboard may still hold an earlier box's copy: a copy counts once
+    // it names this box's title, and, if it reads as before, only after the
+    // box has had time to answer.
+    std::string const before = desktop.clipboard_text();
+    std::optional<MessageBoxText> read;
+    for (int attempt = 0; attempt < 20 && !read; ++attempt) {
+        desktop.key(*window, "ctrl+c");
+        std::this_thread::sleep_for(50ms);
+        std::string const copied = desktop.clipboard_text();
+        auto parsed = parse_copied_message_box(copied);
+        if (parsed && parsed->title == box_title && (copied != before || attempt >= 5))
+            read = parsed;
+    }
+    desktop.key(*window, "Return");
+    auto const deadline = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        auto const windows = desktop.visible_windows(title, pid);
+        if (std::find(windows.begin(), windows.end(), *window) == windows.end())
+            return read;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(50ms);
+    }
 }
 
 }

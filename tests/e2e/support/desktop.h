@@ -82,4 +82,22 @@ private:
 // copies them with Ctrl+C), then closes it with Return.
 std::string read_and_close_message_box(Desktop const& desktop, std::string const& window);
 
+// What a message box shows.
+struct MessageBoxText {
+    std::string title;
+    std::string text;
+};
+
+// The title and text of what a message box copies on Ctrl+C: title, text and
+// buttons, each between two rules of dashes. Nothing when the copy has not
+// that form.
+std::optional<MessageBoxText> parse_copied_message_box(std::string const& copied);
+
+// Waits for a visible window of `pid` whose title matches `title` (a regular
+// expression), reads it as a message box, closes it with Return and waits
+// until it is gone. Nothing when no such box shows within `limit`, or when it
+// cannot be read or closed.
+std::optional<MessageBoxText> answer_message_box(Desktop const& desktop, std::string const& title, pid_t pid,
+    std::chrono::milliseconds limit);
+
 }

@@ -146,8 +146,8 @@ void web_request_worker(int file)
         InternetReadFile(request, buffer.data(), k_read_piece, &count);
         if (count == 0)
             break;
-        ByteSet piece = byte_set_left(buffer, static_cast<int>(count));
-        reply_body.insert(reply_body.end(), piece.begin(), piece.end());
+        // The first count bytes of the buffer, appended without a copy of their own.
+        reply_body.insert(reply_body.end(), buffer.begin(), buffer.begin() + count);
     }
 
     // 11. Raw headers. Headers too long for the buffer are asked for again

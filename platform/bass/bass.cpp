@@ -2,10 +2,12 @@
 
 #include <gst/gst.h>
 
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "platform/bass/gst_owners.h"
@@ -63,16 +65,37 @@ Library& library()
     return *instance;
 }
 
-bool gstreamer_started()
+// Getting GStreamer ready takes a good share of the program's first tenth
+// of a second: its registry, the plugins and libraries that every stream
+// needs. It starts on a thread of its own as soon as the program is loaded,
+// as a library's own start-up does, so that the program's start (its window)
+// goes on beside it; the first call that needs GStreamer waits for it.
+std::shared_future<bool> start_gstreamer()
 {
-    static bool const started = [] {
+    auto start = [] {
         GError* raw = nullptr;
         bool ok = gst_init_check(nullptr, nullptr, &raw);
         ErrorOwner error(raw);
+        if (ok)
+            UrlStream::load_plugins();
         return ok;
-    }();
+    };
+    try {
+        return std::async(std::launch::async, start).share();
+    } catch (std::system_error const&) {
+        return std::async(std::launch::deferred, start).share();
+    }
+}
+
+std::shared_future<bool> const& gstreamer_start()
+{
+    static std::shared_future<bool> const started = start_gstreamer();
     return started;
 }
+
+[[maybe_unused]] std::shared_future<bool> const& g_gstreamer_starting_at_load = gstreamer_start();
+
+bool gstreamer_started() { return gstreamer_start().get(); }
 
 // The next handle after `last` that is neither 0 nor in `used`.
 template <typename Map>

@@ -2,6 +2,10 @@
 
 #include "platform/bass/gst_owners.h"
 
+#include <system_error>
+#include <utility>
+#include <vector>
+
 namespace bass {
 
 namespace {
@@ -18,14 +22,28 @@ bool can_open(GstElementFactory* factory)
     return opened;
 }
 
+// Each sink is tried on a thread of its own: most of the time goes to loading
+// their libraries and reaching sound servers, and on a machine without sound
+// every one of them fails, so tried one after another they add up.
 std::string first_audio_sink_that_opens()
 {
     FeatureListOwner factories(gst_element_factory_list_get_elements(
         GST_ELEMENT_FACTORY_TYPE_SINK | GST_ELEMENT_FACTORY_TYPE_MEDIA_AUDIO, GST_RANK_MARGINAL));
     factories.reset(g_list_sort(factories.release(), gst_plugin_feature_rank_compare_func));
+    std::vector<std::pair<GstElementFactory*, std::future<bool>>> tries;
     for (GList* item = factories.get(); item; item = item->next) {
         auto* factory = GST_ELEMENT_FACTORY(item->data);
-        if (can_open(factory))
+        std::future<bool> opened;
+        try {
+            opened = std::async(std::launch::async, can_open, factory);
+        } catch (std::system_error const&) {
+            opened = std::async(std::launch::deferred, can_open, factory);
+        }
+        tries.emplace_back(factory, std::move(opened));
+    }
+    // The highest rank that opens wins.
+    for (auto& [factory, opened] : tries) {
+        if (opened.get())
             return gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory));
     }
     return {};
@@ -38,9 +56,17 @@ Result<OutputDevice> OutputDevice::choose(int device)
     switch (device) {
     case BASS_DEVICE_DEFAULT:
     case 1:
-        return OutputDevice(first_audio_sink_that_opens());
-    case BASS_DEVICE_NOSOUND:
-        return OutputDevice(std::string());
+        try {
+            return OutputDevice(std::async(std::launch::async, first_audio_sink_that_opens).share());
+        } catch (std::system_error const&) {
+            // No thread for it: the sinks are tried on the way.
+            return OutputDevice(std::async(std::launch::deferred, first_audio_sink_that_opens).share());
+        }
+    case BASS_DEVICE_NOSOUND: {
+        std::promise<std::string> silent;
+        silent.set_value(std::string());
+        return OutputDevice(silent.get_future().share());
+    }
     default:
         return Result<OutputDevice>::failure(BASS_ERROR_DEVICE);
     }
@@ -49,7 +75,7 @@ Result<OutputDevice> OutputDevice::choose(int device)
 GstOwner<GstElement> OutputDevice::make_sink() const
 {
     if (!is_silent())
-        return own_floating(gst_element_factory_make(m_factory.c_str(), nullptr));
+        return own_floating(gst_element_factory_make(factory().c_str(), nullptr));
     // Synchronised to the clock, so that a silent stream takes as long as a
     // heard one and its position moves in real time.
     auto sink = own_floating(gst_element_factory_make("fakesink", nullptr));

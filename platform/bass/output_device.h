@@ -5,6 +5,7 @@
 
 #include <gst/gst.h>
 
+#include <future>
 #include <string>
 
 #include "platform/bass/gst_owners.h"
@@ -19,22 +20,30 @@ public:
     // rank first) that can be opened, or the silent sink when none can; the
     // silent sink for 0. BASS_ERROR_DEVICE for any other number. GStreamer
     // must be initialised.
+    //
+    // Trying the sinks takes tens of milliseconds (each that fails to reach
+    // its sound server or card), so for the default output they are tried on
+    // a thread of their own and the first stream's sink waits for the answer:
+    // the program's start goes on meanwhile.
     static Result<OutputDevice> choose(int device);
 
     // A new sink element; null when the element cannot be made.
     GstOwner<GstElement> make_sink() const;
 
     // Whether the output is the silent sink, which plays in real time too.
-    bool is_silent() const { return m_factory.empty(); }
+    bool is_silent() const { return factory().empty(); }
 
 private:
-    explicit OutputDevice(std::string factory)
+    explicit OutputDevice(std::shared_future<std::string> factory)
         : m_factory(std::move(factory))
     {
     }
 
+    // Waits for the sinks to have been tried.
+    std::string const& factory() const { return m_factory.get(); }
+
     // The element factory of the sink; empty for the silent sink.
-    std::string m_factory;
+    std::shared_future<std::string> m_factory;
 };
 
 }

@@ -1,5 +1,7 @@
 #include "platform/bass/url_stream.h"
 
+#include <gio/gio.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -198,6 +200,22 @@ GstElement* add_element(GstElement* pipeline, char const* factory)
     return element;
 }
 
+}
+
+void UrlStream::load_plugins()
+{
+    // The HTTP source asks the system's proxy settings and its TLS backend
+    // when it first connects; finding them loads modules of their own.
+    g_proxy_resolver_get_default();
+    g_tls_backend_get_default();
+    for (char const* name : { "souphttpsrc", "decodebin", "queue", "audioconvert", "audioresample", "typefind" }) {
+        GstElementFactory* factory = gst_element_factory_find(name);
+        if (!factory)
+            continue;
+        if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory)))
+            gst_object_unref(loaded);
+        gst_object_unref(factory);
+    }
 }
 
 Result<std::unique_ptr<UrlStream>> UrlStream::open(std::string const& url, OutputDevice const& output)

@@ -33,6 +33,11 @@ public:
     // BASS_ERROR_FORMAT or BASS_ERROR_TIMEOUT (see BASS_StreamCreateURL).
     static Result<std::unique_ptr<UrlStream>> open(std::string const& url, OutputDevice const& output);
 
+    // Loads the plugins of the elements that every stream is made of, and
+    // what their HTTP source looks up on its first connection, so that the
+    // first stream does not wait for them. Any thread; safe beside open.
+    static void load_plugins();
+
     ~UrlStream();
     UrlStream(UrlStream const&) = delete;
     UrlStream& operator=(UrlStream const&) = delete;

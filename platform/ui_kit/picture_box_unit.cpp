@@ -9,7 +9,7 @@
 
 namespace ui_kit {
 
-QImage decode_picture(runtime::ByteSet const& bytes)
+QImage decode_picture(runtime::ByteSet const& bytes, QSize fill)
 {
     if (bytes.empty())
         return {};
@@ -23,6 +23,13 @@ QImage decode_picture(runtime::ByteSet const& bytes)
     QByteArray const format = reader.format();
     if (format != "jpeg" && format != "png" && format != "gif" && format != "bmp")
         return {};
+    // A picture larger than needed is decoded straight at the size that fills
+    // `fill` (a JPEG then decodes at a fraction of the work: a 1240 × 1753
+    // cover for a 162 × 163 box takes a few milliseconds, not thirty).
+    QSize const full = reader.size();
+    if (fill.isValid() && !fill.isEmpty() && full.isValid() && full.width() > fill.width()
+        && full.height() > fill.height())
+        reader.setScaledSize(full.scaled(fill, Qt::KeepAspectRatioByExpanding));
     return reader.read();
 }
 
@@ -48,8 +55,7 @@ void PictureBoxUnit::write_own_property(int index, runtime::UnitValue const& val
     switch (index) {
     case k_picture_bytes:
         m_picture_bytes = value.to_bytes();
-        m_picture = decode_picture(m_picture_bytes);
-        m_scaled_picture = {};
+        decode_for_size();
         break;
     case k_frame_skin: {
         m_frame_skin_bytes = value.to_bytes();
@@ -63,8 +69,19 @@ void PictureBoxUnit::write_own_property(int index, runtime::UnitValue const& val
     update();
 }
 
+QSize PictureBoxUnit::pixel_size() const { return size() * devicePixelRatioF(); }
+
+void PictureBoxUnit::decode_for_size()
+{
+    m_decoded_for = pixel_size();
+    m_picture = decode_picture(m_picture_bytes, m_decoded_for);
+    m_scaled_picture = {};
+}
+
 void PictureBoxUnit::paintEvent(QPaintEvent*)
 {
+    if (m_decoded_for != pixel_size() && !m_picture_bytes.empty())
+        decode_for_size();
     QPainter painter(this);
     if (!m_picture.isNull()) {
         if (m_scaled_picture.size() != size()) {

@@ -186,7 +186,7 @@ TEST_F(UnitPropertiesTest, PictureBytesShowTheirPictureOrNone)
         QSize picture; // 0 × 0: no picture
     } const cases[] = {
         { "PNG", png, QSize(30, 20) },
-        { "JPEG", image_file("JPG", 1240, 1753), QSize(1240, 1753) },
+        { "JPEG", image_file("JPG", 1240, 1753), QSize(162, 229) }, // decoded at the size that fills the box
         { "GIF", gif, QSize(1, 1) },
         { "BMP", image_file("BMP", 7, 9), QSize(7, 9) },
         { "empty", {}, QSize(0, 0) },

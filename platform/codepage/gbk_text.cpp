@@ -200,16 +200,17 @@ std::size_t copy_ascii(char16_t const* source, std::size_t count, char* target)
 {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    __m128i const zero = _mm_setzero_si128();
-    __m128i const above_ascii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    // Adding 0x7F80 with saturation sets the top bit of exactly the units
+    // above 0x7F; packed with signed saturation, they keep it as bytes.
+    __m128i const top_bit_above_ascii = _mm_set1_epi16(0x7F80);
     for (; i + 16 <= count; i += 16) {
         __m128i first = _mm_loadu_si128(reinterpret_cast<__m128i const*>(source + i));
         __m128i second = _mm_loadu_si128(reinterpret_cast<__m128i const*>(source + i + 8));
         // One byte a unit, right for every ASCII unit.
         _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_packus_epi16(first, second));
-        __m128i ascii = _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(first, above_ascii), zero),
-            _mm_cmpeq_epi16(_mm_and_si128(second, above_ascii), zero));
-        if (unsigned non_ascii = ~unsigned(_mm_movemask_epi8(ascii)) & 0xFFFF)
+        __m128i marked = _mm_packs_epi16(_mm_adds_epu16(first, top_bit_above_ascii),
+            _mm_adds_epu16(second, top_bit_above_ascii));
+        if (unsigned non_ascii = unsigned(_mm_movemask_epi8(marked)))
             return i + std::countr_zero(non_ascii);
     }
 #endif

@@ -1,6 +1,5 @@
 #include "platform/com/com_commands.h"
 
-#include <array>
 #include <span>
 #include <vector>
 
@@ -35,44 +34,43 @@ struct ToVariant {
 Variant to_variant(CommandValue const& value) { return std::visit(ToVariant {}, value); }
 
 // The arguments of one call as values of the object layer: on the stack for
-// the few that a call has.
+// the one that most calls have.
 class Arguments {
 public:
     Arguments() = default;
 
     explicit Arguments(CommandValue const& value)
-        : m_held { to_variant(value) }
+        : m_first(to_variant(value))
         , m_count(1)
     {
     }
 
     explicit Arguments(std::optional<CommandValue> const& value)
-        : m_held { value ? to_variant(*value) : Variant() }
+        : m_first(value ? to_variant(*value) : Variant())
         , m_count(value ? 1 : 0)
     {
     }
 
     explicit Arguments(std::initializer_list<CommandValue> values)
+        : m_first(values.size() == 1 ? to_variant(*values.begin()) : Variant())
+        , m_count(values.size() == 1 ? 1 : 0)
     {
-        if (values.size() > m_held.size()) {
+        if (values.size() > 1) {
             m_more.reserve(values.size());
             for (auto const& value : values)
                 m_more.push_back(to_variant(value));
-            return;
         }
-        for (auto const& value : values)
-            m_held[m_count++] = to_variant(value);
     }
 
-    std::span<Variant> values() { return m_more.empty() ? std::span(m_held.data(), m_count) : std::span(m_more); }
+    std::span<Variant> values() { return m_more.empty() ? std::span(&m_first, m_count) : std::span(m_more); }
 
 private:
-    std::array<Variant, 2> m_held;
+    Variant m_first;
     std::size_t m_count = 0;
     std::vector<Variant> m_more;
 };
 
-InvokeResult invoke(ObjectReference const& object, Text const& name, InvokeKind kind, Arguments arguments = {})
+InvokeResult invoke(ObjectReference const& object, std::string_view name, InvokeKind kind, Arguments arguments = {})
 {
     if (!object)
         return InvokeResult::failure(E_INVALIDARG);
@@ -109,28 +107,28 @@ bool com_create_object(ObjectReference& variable, Text const& prog_id)
     return true;
 }
 
-bool com_set_property(ObjectReference const& object, Text const& name, CommandValue const& value)
+bool com_set_property(ObjectReference const& object, std::string_view name, CommandValue const& value)
 {
     return invoke(object, name, InvokeKind::property_put, Arguments(value)).succeeded();
 }
 
-ObjectReference com_call_object(ObjectReference const& object, Text const& method,
+ObjectReference com_call_object(ObjectReference const& object, std::string_view method,
     std::initializer_list<CommandValue> arguments)
 {
     return object_of(invoke(object, method, InvokeKind::method, Arguments(arguments)));
 }
 
-Text com_call_text(ObjectReference const& object, Text const& method, std::initializer_list<CommandValue> arguments)
+Text com_call_text(ObjectReference const& object, std::string_view method, std::initializer_list<CommandValue> arguments)
 {
     return text_of(invoke(object, method, InvokeKind::method, Arguments(arguments)));
 }
 
-Text com_get_text(ObjectReference const& object, Text const& name)
+Text com_get_text(ObjectReference const& object, std::string_view name)
 {
     return text_of(invoke(object, name, InvokeKind::property_get));
 }
 
-double com_get_number(ObjectReference const& object, Text const& name)
+double com_get_number(ObjectReference const& object, std::string_view name)
 {
     auto result = invoke(object, name, InvokeKind::property_get);
     if (!result.succeeded())
@@ -138,13 +136,13 @@ double com_get_number(ObjectReference const& object, Text const& name)
     return coerce_to_number(result.value).value_or(0);
 }
 
-ObjectReference com_get_object(ObjectReference const& object, Text const& name,
+ObjectReference com_get_object(ObjectReference const& object, std::string_view name,
     std::optional<CommandValue> const& index)
 {
     return object_of(invoke(object, name, InvokeKind::property_get, Arguments(index)));
 }
 
-Variant com_get_variant(ObjectReference const& object, Text const& name, std::optional<CommandValue> const& index)
+Variant com_get_variant(ObjectReference const& object, std::string_view name, std::optional<CommandValue> const& index)
 {
     auto result = invoke(object, name, InvokeKind::property_get, Arguments(index));
     if (!result.succeeded())

@@ -44,6 +44,16 @@ struct ResolvedNames {
 
 thread_local ResolvedNames t_resolved;
 
+// A plain loop: for names this short it beats a call of memcmp.
+bool same_name(char const* kept, std::string_view name)
+{
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (kept[i] != name[i])
+            return false;
+    }
+    return true;
+}
+
 Result<DISPID> resolve(Object& object, std::string_view name)
 {
     // Member names are ASCII: widened on the stack, they cost no conversion
@@ -57,16 +67,10 @@ Result<DISPID> resolve(Object& object, std::string_view name)
     return object.GetIDOfName(codepage::gbk_to_utf16(name));
 }
 
-}
-
-Result<DISPID> member_id(Object& object, std::string_view name)
+// Asks the object, and keeps a success in `entry`.
+[[gnu::noinline]] Result<DISPID> resolve_and_keep(Object& object, std::string_view name, std::type_info const* type,
+    ResolvedName& entry)
 {
-    std::type_info const* type = &typeid(object);
-    ResolvedName& entry = t_resolved.place(type, name);
-    // A plain loop: for names this short it beats a call of memcmp.
-    if (entry.type == type && entry.length == name.size()
-        && std::equal(name.begin(), name.end(), entry.name, [](char a, char b) { return a == b; }))
-        return { S_OK, entry.id };
     auto member = resolve(object, name);
     if (member.succeeded() && name.size() <= k_longest_kept) {
         entry.type = type;
@@ -75,6 +79,17 @@ Result<DISPID> member_id(Object& object, std::string_view name)
         std::copy(name.begin(), name.end(), entry.name);
     }
     return member;
+}
+
+}
+
+Result<DISPID> member_id(Object& object, std::string_view name)
+{
+    std::type_info const* type = &typeid(object);
+    ResolvedName& entry = t_resolved.place(type, name);
+    if (entry.type == type && entry.length == name.size() && same_name(entry.name, name))
+        return { S_OK, entry.id };
+    return resolve_and_keep(object, name, type, entry);
 }
 
 }

@@ -80,13 +80,12 @@ std::optional<MatchList> CompiledExpression::find(std::u16string_view subject, b
         if (result < 0)
             return std::nullopt;
         PCRE2_SIZE const* vector = pcre2_get_ovector_pointer(m_match_data.get());
-        std::size_t const at = matches.m_offsets.size();
-        matches.m_offsets.resize(at + 2 * groups, -1);
         // Groups past the highest one that took part are left unset by PCRE2
         // (result tells how many were set).
-        for (std::size_t i = 0; i < 2 * static_cast<std::size_t>(result); ++i) {
-            if (vector[i] != PCRE2_UNSET)
-                matches.m_offsets[at + i] = static_cast<std::int32_t>(vector[i]);
+        std::size_t const set = 2 * static_cast<std::size_t>(result);
+        for (std::size_t i = 0; i < 2 * groups; ++i) {
+            PCRE2_SIZE offset = i < set ? vector[i] : PCRE2_UNSET;
+            matches.m_offsets.push_back(offset == PCRE2_UNSET ? -1 : static_cast<std::int32_t>(offset));
         }
         if (!global)
             break;

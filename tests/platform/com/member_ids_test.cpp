@@ -13,7 +13,8 @@ using runtime::Text;
 namespace {
 
 // An object that answers a property get with the name of the member called,
-// so that a test sees which member a name reached.
+// so that a test sees which member a name reached. Ids hold for a whole
+// class, so each test makes one object of each kind.
 template <int tag>
 class Named final : public Object {
 public:

@@ -114,6 +114,7 @@ void conversions_around_bare_loop(benchmark::State& state)
         for (std::size_t i = 0; i < spans.size(); i += 2)
             benchmark::DoNotOptimize(codepage::utf16_to_gbk(std::u16string_view(text).substr(spans[i], spans[i + 1] - spans[i])));
     }
+    state.counters["objects"] = double(spans.size() / 2);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(reply.size()));
 }
 

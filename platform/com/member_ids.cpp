@@ -54,24 +54,11 @@ bool same_name(char const* kept, std::string_view name)
     return true;
 }
 
-Result<DISPID> resolve(Object& object, std::string_view name)
-{
-    // Member names are ASCII: widened on the stack, they cost no conversion
-    // and no allocation.
-    constexpr std::size_t k_short_name = 32;
-    if (name.size() <= k_short_name && std::all_of(name.begin(), name.end(), [](char c) { return c > 0; })) {
-        char16_t units[k_short_name];
-        std::copy(name.begin(), name.end(), units);
-        return object.GetIDOfName(std::u16string_view(units, name.size()));
-    }
-    return object.GetIDOfName(codepage::gbk_to_utf16(name));
-}
-
 // Asks the object, and keeps a success in `entry`.
 [[gnu::noinline]] Result<DISPID> resolve_and_keep(Object& object, std::string_view name, std::type_info const* type,
     ResolvedName& entry)
 {
-    auto member = resolve(object, name);
+    auto member = object.GetIDOfName(codepage::gbk_to_utf16(name));
     if (member.succeeded() && name.size() <= k_longest_kept) {
         entry.type = type;
         entry.id = member.value;

@@ -1,11 +1,13 @@
 // The playlist parser's use of the regular-expression object on a large
 // reply (regex_create with its pattern, then every sub-match read with
 // regex_submatch_text), next to a bare PCRE2 loop over the same text in
-// UTF-16. Replies of 1 MB and 4 MB, 5000 song objects a megabyte.
+// UTF-16, and next to that loop with the conversions the object makes
+// around it. Replies of 1 MB and 4 MB, 5000 song objects a megabyte.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/codepage/gbk_text.h"
 #include "platform/com/pcre2_handles.h"
@@ -52,23 +54,34 @@ void regex_object_reads_every_object(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(reply.size()));
 }
 
+// The pattern compiled and JIT-compiled for the loops below.
+struct BarePattern {
+    com::Pcre2Code code;
+    com::Pcre2MatchData data;
+
+    BarePattern()
+    {
+        std::u16string pattern = u"{([^{}]*)}";
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        code = com::Pcre2Code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), 0, &error,
+            &offset, nullptr));
+        pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+        data = com::Pcre2MatchData(pcre2_match_data_create_from_pattern(code.get(), nullptr));
+    }
+};
+
 void bare_pcre2_loop(benchmark::State& state)
 {
     std::u16string text = codepage::gbk_to_utf16(make_reply(int(state.range(0))));
-    std::u16string pattern = u"{([^{}]*)}";
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    com::Pcre2Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), 0, &error,
-        &offset, nullptr));
-    pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
-    com::Pcre2MatchData data(pcre2_match_data_create_from_pattern(code.get(), nullptr));
+    BarePattern bare;
     auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
     int submatches = 0;
     for (auto _ : state) {
         submatches = 0;
         PCRE2_SIZE start = 0;
-        while (pcre2_match(code.get(), subject, text.size(), start, 0, data.get(), nullptr) > 0) {
-            PCRE2_SIZE const* vector = pcre2_get_ovector_pointer(data.get());
+        while (pcre2_match(bare.code.get(), subject, text.size(), start, 0, bare.data.get(), nullptr) > 0) {
+            PCRE2_SIZE const* vector = pcre2_get_ovector_pointer(bare.data.get());
             benchmark::DoNotOptimize(vector[2] + vector[3]);
             ++submatches;
             start = vector[1];
@@ -78,7 +91,35 @@ void bare_pcre2_loop(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
+// What the object cannot leave out, whatever its calls cost: its own copy of
+// the reply, the reply in UTF-16, the bare loop's matching, and every
+// sub-match converted back to GBK. Next to the bare loop it shows how much
+// of the object's time is conversion rather than calls.
+void conversions_around_bare_loop(benchmark::State& state)
+{
+    runtime::Text reply = make_reply(int(state.range(0)));
+    BarePattern bare;
+    std::vector<PCRE2_SIZE> spans;
+    for (auto _ : state) {
+        runtime::Text copy = reply;
+        std::u16string text = codepage::gbk_to_utf16(copy);
+        auto subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+        spans.clear();
+        PCRE2_SIZE start = 0;
+        while (pcre2_match(bare.code.get(), subject, text.size(), start, 0, bare.data.get(), nullptr) > 0) {
+            PCRE2_SIZE const* vector = pcre2_get_ovector_pointer(bare.data.get());
+            spans.insert(spans.end(), { vector[2], vector[3] });
+            start = vector[1];
+        }
+        for (std::size_t i = 0; i < spans.size(); i += 2)
+            benchmark::DoNotOptimize(codepage::utf16_to_gbk(std::u16string_view(text).substr(spans[i], spans[i + 1] - spans[i])));
+    }
+    state.counters["objects"] = double(spans.size() / 2);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(reply.size()));
+}
+
 }
 
 BENCHMARK(regex_object_reads_every_object)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(bare_pcre2_loop)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(conversions_around_bare_loop)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);

@@ -4,8 +4,12 @@
 #include <unicode/ucnv_cb.h>
 #include <unicode/utf16.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
-#include <cstring>
+#include <bit>
 #include <memory>
 #include <type_traits>
 
@@ -168,71 +172,79 @@ int32_t convert_to_gbk(std::u16string_view text, char* target)
     return U_SUCCESS(error) || error == U_STRING_NOT_TERMINATED_WARNING ? length : -1;
 }
 
-// The end of the run of ASCII characters from `start`: texts are mostly
-// ASCII, so runs are found a word at a time and then copied in one go.
-template <typename Unit>
-std::size_t ascii_run_end(std::basic_string_view<Unit> text, std::size_t start)
+// Copies the run of ASCII characters at the start of `source` (at most
+// `count` units) into `target` and returns its length. Texts are mostly
+// ASCII, so sixteen characters at a time are checked and converted in one
+// go; such a block is written whole even where the run ends inside it, so
+// `target` must have room for `count` units, and what lies past the run is
+// for the caller to write over.
+std::size_t copy_ascii(unsigned char const* source, std::size_t count, char16_t* target)
 {
-    constexpr std::size_t k_units_per_word = 8 / sizeof(Unit);
-    constexpr std::uint64_t k_non_ascii_bits = sizeof(Unit) == 1 ? 0x8080808080808080u : 0xFF80FF80FF80FF80u;
-    std::size_t end = start;
-    for (std::uint64_t word; end + k_units_per_word <= text.size(); end += k_units_per_word) {
-        std::memcpy(&word, text.data() + end, 8);
-        if (word & k_non_ascii_bits)
-            break;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    __m128i const zero = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<__m128i const*>(source + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_unpacklo_epi8(block, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i + 8), _mm_unpackhi_epi8(block, zero));
+        if (unsigned non_ascii = unsigned(_mm_movemask_epi8(block)))
+            return i + std::countr_zero(non_ascii);
     }
-    while (end < text.size() && static_cast<std::make_unsigned_t<Unit>>(text[end]) < 0x80)
-        ++end;
-    return end;
+#endif
+    for (; i < count && source[i] < 0x80; ++i)
+        target[i] = source[i];
+    return i;
 }
 
-// Plain loops over a run of ASCII characters, which the compiler vectorises.
-void copy_ascii(char const* source, std::size_t count, char16_t* target)
+std::size_t copy_ascii(char16_t const* source, std::size_t count, char* target)
 {
-    for (std::size_t i = 0; i < count; ++i)
-        target[i] = static_cast<unsigned char>(source[i]);
-}
-
-void copy_ascii(char16_t const* source, std::size_t count, char* target)
-{
-    for (std::size_t i = 0; i < count; ++i)
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Adding 0x7F80 with saturation sets the top bit of exactly the units
+    // above 0x7F; packed with signed saturation, they keep it as bytes.
+    __m128i const top_bit_above_ascii = _mm_set1_epi16(0x7F80);
+    for (; i + 16 <= count; i += 16) {
+        __m128i first = _mm_loadu_si128(reinterpret_cast<__m128i const*>(source + i));
+        __m128i second = _mm_loadu_si128(reinterpret_cast<__m128i const*>(source + i + 8));
+        // One byte a unit, right for every ASCII unit.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), _mm_packus_epi16(first, second));
+        __m128i marked = _mm_packs_epi16(_mm_adds_epu16(first, top_bit_above_ascii),
+            _mm_adds_epu16(second, top_bit_above_ascii));
+        if (unsigned non_ascii = unsigned(_mm_movemask_epi8(marked)))
+            return i + std::countr_zero(non_ascii);
+    }
+#endif
+    for (; i < count && source[i] < 0x80; ++i)
         target[i] = static_cast<char>(source[i]);
+    return i;
 }
 
-// How far one character's look-up went: units read and written, both 0 when
-// the tables do not settle the character.
-struct Step {
-    std::size_t read = 0;
-    std::size_t written = 0;
-};
-
-// Converts `text` into at most `room` units of Result: runs of ASCII as they
-// are, each other character by `look_up`, and from the first character that
-// the tables do not settle on, the rest by `convert_rest` (which returns the
-// number of units written, or -1 on a failure: the empty result).
-template <typename Result, typename Text, typename LookUp, typename ConvertRest>
-Result convert(Text text, std::size_t room, LookUp look_up, ConvertRest convert_rest)
+// Converts `text` in room for `room` units of Result: runs of ASCII are
+// copied, the characters between them converted by `look_up` as far as the
+// tables settle them (it moves `in` and `out` on), and from the first
+// character that they do not settle `convert_rest` takes the rest (it
+// returns the number of units written, or -1 on a failure: the empty result).
+template <typename Result, typename Unit, typename LookUp, typename ConvertRest>
+Result convert(std::basic_string_view<Unit> text, std::size_t room, LookUp look_up, ConvertRest convert_rest)
 {
+    using Source = std::conditional_t<std::is_same_v<Unit, char>, unsigned char, Unit>;
+    auto const* source = reinterpret_cast<Source const*>(text.data());
+    std::size_t const size = text.size();
     Result result(room, 0);
     std::size_t in = 0;
     std::size_t out = 0;
-    while (in < text.size()) {
-        std::size_t run_end = ascii_run_end(text, in);
-        copy_ascii(text.data() + in, run_end - in, result.data() + out);
-        out += run_end - in;
-        in = run_end;
-        if (in == text.size())
-            break;
-        Step step = look_up(text.substr(in), result.data() + out);
-        if (step.read == 0) {
+    while (in < size) {
+        std::size_t ascii = copy_ascii(source + in, size - in, result.data() + out);
+        in += ascii;
+        out += ascii;
+        look_up(source, size, in, result.data(), out);
+        if (in < size && source[in] >= 0x80) {
             int32_t length = convert_rest(text.substr(in), result.data() + out);
             if (length < 0)
                 return {};
             out += length;
             break;
         }
-        in += step.read;
-        out += step.written;
     }
     result.resize(out);
     return result;
@@ -243,18 +255,18 @@ Result convert(Text text, std::size_t room, LookUp look_up, ConvertRest convert_
 std::u16string gbk_to_utf16(std::string_view text)
 {
     auto const& unit_of_pair = tables().unit_of_pair;
-    auto look_up = [&](std::string_view rest, char16_t* target) {
-        auto lead = static_cast<unsigned char>(rest[0]);
-        if (lead < k_first_lead || lead > 0xFE || rest.size() < 2)
-            return Step {};
-        auto trail = static_cast<unsigned char>(rest[1]);
-        if (trail < k_first_trail || trail > 0xFE)
-            return Step {};
-        char16_t unit = unit_of_pair[(lead - k_first_lead) * k_trails + (trail - k_first_trail)];
-        if (unit == u'\0')
-            return Step {};
-        *target = unit;
-        return Step { 2, 1 };
+    auto look_up = [&](unsigned char const* bytes, std::size_t size, std::size_t& in, char16_t* units,
+                       std::size_t& out) {
+        for (; in + 1 < size; in += 2) {
+            unsigned lead = bytes[in];
+            unsigned trail = bytes[in + 1];
+            if (lead < k_first_lead || lead > 0xFE || trail < k_first_trail || trail > 0xFE)
+                return;
+            char16_t unit = unit_of_pair[(lead - k_first_lead) * k_trails + (trail - k_first_trail)];
+            if (unit == u'\0')
+                return;
+            units[out++] = unit;
+        }
     };
     // A GBK text never has more UTF-16 units than bytes.
     return convert<std::u16string>(text, text.size(), look_up, convert_to_utf16);
@@ -263,18 +275,15 @@ std::u16string gbk_to_utf16(std::string_view text)
 runtime::Text utf16_to_gbk(std::u16string_view text)
 {
     auto const& bytes_of_unit = tables().bytes_of_unit;
-    auto look_up = [&](std::u16string_view rest, char* target) {
-        std::uint16_t bytes = bytes_of_unit[rest[0]];
-        if (bytes > 0xFF) {
-            target[0] = char(bytes >> 8);
-            target[1] = char(bytes & 0xFF);
-            return Step { 1, 2 };
+    auto look_up = [&](char16_t const* units, std::size_t size, std::size_t& in, char* bytes, std::size_t& out) {
+        for (; in < size && units[in] >= 0x80; ++in) {
+            std::uint16_t pair = bytes_of_unit[units[in]];
+            if (pair == 0)
+                return;
+            if (pair > 0xFF)
+                bytes[out++] = char(pair >> 8);
+            bytes[out++] = char(pair & 0xFF);
         }
-        if (bytes != 0) {
-            target[0] = char(bytes);
-            return Step { 1, 1 };
-        }
-        return Step {};
     };
     // At most two bytes for every UTF-16 unit.
     return convert<runtime::Text>(text, text.size() * 2, look_up, convert_to_gbk);

@@ -1,10 +1,11 @@
 #include "platform/com/com_commands.h"
 
-#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "platform/codepage/gbk_text.h"
 #include "platform/com/com_library.h"
+#include "platform/com/member_ids.h"
 #include "platform/com/variant.h"
 
 namespace com {
@@ -32,43 +33,59 @@ struct ToVariant {
 
 Variant to_variant(CommandValue const& value) { return std::visit(ToVariant {}, value); }
 
-InvokeResult invoke(ObjectReference const& object, Text const& name, InvokeKind kind, std::vector<Variant> arguments)
+// The arguments of one call as values of the object layer: on the stack for
+// the one that most calls have.
+class Arguments {
+public:
+    Arguments() = default;
+
+    explicit Arguments(CommandValue const& value)
+        : m_first(to_variant(value))
+        , m_count(1)
+    {
+    }
+
+    explicit Arguments(std::optional<CommandValue> const& value)
+        : m_first(value ? to_variant(*value) : Variant())
+        , m_count(value ? 1 : 0)
+    {
+    }
+
+    explicit Arguments(std::initializer_list<CommandValue> values)
+        : m_first(values.size() == 1 ? to_variant(*values.begin()) : Variant())
+        , m_count(values.size() == 1 ? 1 : 0)
+    {
+        if (values.size() > 1) {
+            m_more.reserve(values.size());
+            for (auto const& value : values)
+                m_more.push_back(to_variant(value));
+        }
+    }
+
+    std::span<Variant> values() { return m_more.empty() ? std::span(&m_first, m_count) : std::span(m_more); }
+
+private:
+    Variant m_first;
+    std::size_t m_count = 0;
+    std::vector<Variant> m_more;
+};
+
+InvokeResult invoke(ObjectReference const& object, std::string_view name, InvokeKind kind, Arguments arguments = {})
 {
     if (!object)
         return InvokeResult::failure(E_INVALIDARG);
-    // Member names are short ASCII words: widened on the stack, they cost
-    // no conversion and no allocation on every call.
-    constexpr std::size_t k_short_name = 32;
-    if (name.size() <= k_short_name && std::all_of(name.begin(), name.end(), [](char c) { return c > 0; })) {
-        char16_t units[k_short_name];
-        std::copy(name.begin(), name.end(), units);
-        return object->Invoke(std::u16string_view(units, name.size()), kind, std::move(arguments));
-    }
-    return object->Invoke(codepage::gbk_to_utf16(name), kind, std::move(arguments));
+    auto member = member_id(*object, name);
+    if (!member.succeeded())
+        return InvokeResult::failure(member.status);
+    return object->Invoke(member.value, kind, arguments.values());
 }
 
-std::vector<Variant> to_variants(std::initializer_list<CommandValue> values)
-{
-    std::vector<Variant> variants;
-    variants.reserve(values.size());
-    for (auto const& value : values)
-        variants.push_back(to_variant(value));
-    return variants;
-}
-
-std::vector<Variant> index_arguments(std::optional<CommandValue> const& index)
-{
-    if (!index)
-        return {};
-    return { to_variant(*index) };
-}
-
-ObjectReference object_of(InvokeResult const& result)
+ObjectReference object_of(InvokeResult&& result)
 {
     if (!result.succeeded())
         return {};
-    if (auto const* object = std::get_if<Ref<Object>>(&result.value))
-        return *object;
+    if (auto* object = std::get_if<Ref<Object>>(&result.value))
+        return std::move(*object);
     return {};
 }
 
@@ -90,44 +107,44 @@ bool com_create_object(ObjectReference& variable, Text const& prog_id)
     return true;
 }
 
-bool com_set_property(ObjectReference const& object, Text const& name, CommandValue const& value)
+bool com_set_property(ObjectReference const& object, std::string_view name, CommandValue const& value)
 {
-    return invoke(object, name, InvokeKind::property_put, { to_variant(value) }).succeeded();
+    return invoke(object, name, InvokeKind::property_put, Arguments(value)).succeeded();
 }
 
-ObjectReference com_call_object(ObjectReference const& object, Text const& method,
+ObjectReference com_call_object(ObjectReference const& object, std::string_view method,
     std::initializer_list<CommandValue> arguments)
 {
-    return object_of(invoke(object, method, InvokeKind::method, to_variants(arguments)));
+    return object_of(invoke(object, method, InvokeKind::method, Arguments(arguments)));
 }
 
-Text com_call_text(ObjectReference const& object, Text const& method, std::initializer_list<CommandValue> arguments)
+Text com_call_text(ObjectReference const& object, std::string_view method, std::initializer_list<CommandValue> arguments)
 {
-    return text_of(invoke(object, method, InvokeKind::method, to_variants(arguments)));
+    return text_of(invoke(object, method, InvokeKind::method, Arguments(arguments)));
 }
 
-Text com_get_text(ObjectReference const& object, Text const& name)
+Text com_get_text(ObjectReference const& object, std::string_view name)
 {
-    return text_of(invoke(object, name, InvokeKind::property_get, {}));
+    return text_of(invoke(object, name, InvokeKind::property_get));
 }
 
-double com_get_number(ObjectReference const& object, Text const& name)
+double com_get_number(ObjectReference const& object, std::string_view name)
 {
-    auto result = invoke(object, name, InvokeKind::property_get, {});
+    auto result = invoke(object, name, InvokeKind::property_get);
     if (!result.succeeded())
         return 0;
     return coerce_to_number(result.value).value_or(0);
 }
 
-ObjectReference com_get_object(ObjectReference const& object, Text const& name,
+ObjectReference com_get_object(ObjectReference const& object, std::string_view name,
     std::optional<CommandValue> const& index)
 {
-    return object_of(invoke(object, name, InvokeKind::property_get, index_arguments(index)));
+    return object_of(invoke(object, name, InvokeKind::property_get, Arguments(index)));
 }
 
-Variant com_get_variant(ObjectReference const& object, Text const& name, std::optional<CommandValue> const& index)
+Variant com_get_variant(ObjectReference const& object, std::string_view name, std::optional<CommandValue> const& index)
 {
-    auto result = invoke(object, name, InvokeKind::property_get, index_arguments(index));
+    auto result = invoke(object, name, InvokeKind::property_get, Arguments(index));
     if (!result.succeeded())
         return {};
     return std::move(result.value);

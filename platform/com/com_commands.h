@@ -6,7 +6,8 @@
 // object layer as UTF-16 and come back as GBK (a text ends at its first
 // U+0000). No command shows anything or throws: a failure, a null object
 // included, gives the command's empty result (false, 0, the empty text, an
-// empty reference or an empty value). Use a variable on one thread.
+// empty reference or an empty value). Member names are GBK texts too. Use a
+// variable on one thread.
 
 #include <initializer_list>
 #include <optional>
@@ -30,24 +31,24 @@ using CommandValue = std::variant<bool, int, double, std::string_view>;
 bool com_create_object(ObjectReference& variable, runtime::Text const& prog_id);
 
 // Writes a property; true when no error occurred.
-bool com_set_property(ObjectReference const& object, runtime::Text const& name, CommandValue const& value);
+bool com_set_property(ObjectReference const& object, std::string_view name, CommandValue const& value);
 
 // Calls a method and takes its result as an object, or as a text.
-ObjectReference com_call_object(ObjectReference const& object, runtime::Text const& method,
+ObjectReference com_call_object(ObjectReference const& object, std::string_view method,
     std::initializer_list<CommandValue> arguments = {});
-runtime::Text com_call_text(ObjectReference const& object, runtime::Text const& method,
+runtime::Text com_call_text(ObjectReference const& object, std::string_view method,
     std::initializer_list<CommandValue> arguments = {});
 
 // Reads a property as a text (a false boolean reads "0", a true one "-1"),
 // or as a number.
-runtime::Text com_get_text(ObjectReference const& object, runtime::Text const& name);
-double com_get_number(ObjectReference const& object, runtime::Text const& name);
+runtime::Text com_get_text(ObjectReference const& object, std::string_view name);
+double com_get_number(ObjectReference const& object, std::string_view name);
 
 // Reads a property, with an index where given (as for Item), as an object or
 // as a value of any kind.
-ObjectReference com_get_object(ObjectReference const& object, runtime::Text const& name,
+ObjectReference com_get_object(ObjectReference const& object, std::string_view name,
     std::optional<CommandValue> const& index = std::nullopt);
-Variant com_get_variant(ObjectReference const& object, runtime::Text const& name,
+Variant com_get_variant(ObjectReference const& object, std::string_view name,
     std::optional<CommandValue> const& index = std::nullopt);
 
 // A value as text; an empty value or an object gives the empty text.

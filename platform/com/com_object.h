@@ -1,13 +1,13 @@
 #pragma once
 
 // A small late-bound object layer: counted objects whose members are called
-// by name with variant values, and status codes in the manner of COM.
-// Reference counts are atomic; everything else about an object belongs to
-// the thread that uses it.
+// by id, found from their names, with variant values, and status codes in
+// the manner of COM. Reference counts are atomic; everything else about an
+// object belongs to the thread that uses it.
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,6 +46,13 @@ public:
         Ref ref;
         ref.m_object = object;
         return ref;
+    }
+    // Adds a reference of its own to `object`, which may be null.
+    static Ref share(T* object)
+    {
+        if (object)
+            object->AddRef();
+        return adopt(object);
     }
     Ref(Ref const& other)
         : m_object(other.m_object)
@@ -110,6 +117,10 @@ enum class InvokeKind {
     property_put, // write a property: the one argument is the new value
 };
 
+// The number by which a member of an object is called, as the object's
+// GetIDOfName gives it for the member's name.
+using DISPID = std::int32_t;
+
 // A late-bound object. It lives as long as references to it exist; it is
 // made with make_object and never deleted by hand.
 class Object {
@@ -117,8 +128,9 @@ public:
     Object(Object const&) = delete;
     Object& operator=(Object const&) = delete;
 
-    std::uint32_t AddRef() { return ++m_references; }
-    std::uint32_t Release()
+    // An object that is part of another one forwards both to it.
+    virtual std::uint32_t AddRef() { return ++m_references; }
+    virtual std::uint32_t Release()
     {
         std::uint32_t left = --m_references;
         if (left == 0)
@@ -126,12 +138,25 @@ public:
         return left;
     }
 
-    // Calls member `name`, matched without ASCII case as late binding does.
-    // The arguments are handed over: the object may keep them without a
-    // copy. An unknown member fails with DISP_E_UNKNOWNNAME, a member used in
-    // a way it does not allow with DISP_E_MEMBERNOTFOUND, wrong arguments
-    // with DISP_E_BADPARAMCOUNT or DISP_E_TYPEMISMATCH.
-    virtual InvokeResult Invoke(std::u16string_view name, InvokeKind kind, std::vector<Variant> arguments) = 0;
+    // The id of member `name`, matched without ASCII case as late binding
+    // does; DISP_E_UNKNOWNNAME when there is no such member. An id holds for
+    // every object of the class.
+    virtual Result<DISPID> GetIDOfName(std::u16string_view name) = 0;
+
+    // Calls member `member`. The arguments are handed over: the object may
+    // move them out. An unknown id fails with DISP_E_MEMBERNOTFOUND, as does
+    // a member used in a way it does not allow; wrong arguments fail with
+    // DISP_E_BADPARAMCOUNT or DISP_E_TYPEMISMATCH.
+    virtual InvokeResult Invoke(DISPID member, InvokeKind kind, std::span<Variant> arguments) = 0;
+
+    // GetIDOfName, then Invoke.
+    InvokeResult Invoke(std::u16string_view name, InvokeKind kind, std::span<Variant> arguments)
+    {
+        auto member = GetIDOfName(name);
+        if (!member.succeeded())
+            return InvokeResult::failure(member.status);
+        return Invoke(member.value, kind, arguments);
+    }
 
 protected:
     Object() = default;
@@ -149,6 +174,29 @@ Ref<T> make_object(Arguments&&... arguments)
 }
 
 // Whether two member names are the same, ASCII letters compared without case.
-bool names_equal(std::u16string_view a, std::u16string_view b);
+inline bool names_equal(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    auto fold = [](char16_t unit) { return (unit >= u'A' && unit <= u'Z') ? char16_t(unit + 32) : unit; };
+    // Names are mostly spelt as declared: the case is folded only where the
+    // units differ.
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && fold(a[i]) != fold(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// The id of `name` among a class's member names: its place in `names`, or
+// DISP_E_UNKNOWNNAME.
+inline Result<DISPID> find_member(std::span<std::u16string_view const> names, std::u16string_view name)
+{
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names_equal(names[i], name))
+            return { S_OK, static_cast<DISPID>(i) };
+    }
+    return Result<DISPID>::failure(DISP_E_UNKNOWNNAME);
+}
 
 }

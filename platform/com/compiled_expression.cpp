@@ -52,8 +52,13 @@ std::optional<CompiledExpression> CompiledExpression::compile(std::u16string_vie
 
 int CompiledExpression::search(std::u16string_view subject, std::size_t start)
 {
-    int result = pcre2_match(m_code.get(), units_of(subject), subject.size(), start, 0, m_match_data.get(),
-        m_match_context.get());
+    // The JIT's own entry: it skips the checks of its arguments that
+    // pcre2_match makes on every call.
+    int result = m_jit_compiled
+        ? pcre2_jit_match(m_code.get(), units_of(subject), subject.size(), start, 0, m_match_data.get(),
+              m_match_context.get())
+        : pcre2_match(m_code.get(), units_of(subject), subject.size(), start, 0, m_match_data.get(),
+              m_match_context.get());
     // A pattern that needs more stack than the JIT's runs again in the
     // interpreter, which keeps its backtracking on the heap.
     if (result == PCRE2_ERROR_JIT_STACKLIMIT)
@@ -75,11 +80,12 @@ std::optional<MatchList> CompiledExpression::find(std::u16string_view subject, b
         if (result < 0)
             return std::nullopt;
         PCRE2_SIZE const* vector = pcre2_get_ovector_pointer(m_match_data.get());
+        // Groups past the highest one that took part are left unset by PCRE2
+        // (result tells how many were set).
+        std::size_t const set = 2 * static_cast<std::size_t>(result);
         for (std::size_t i = 0; i < 2 * groups; ++i) {
-            // Groups past the highest one that took part are left unset by
-            // PCRE2 (result tells how many were set).
-            bool taken = i / 2 < static_cast<std::size_t>(result) && vector[i] != PCRE2_UNSET;
-            matches.m_offsets.push_back(taken ? static_cast<std::int32_t>(vector[i]) : -1);
+            PCRE2_SIZE offset = i < set ? vector[i] : PCRE2_UNSET;
+            matches.m_offsets.push_back(offset == PCRE2_UNSET ? -1 : static_cast<std::int32_t>(offset));
         }
         if (!global)
             break;

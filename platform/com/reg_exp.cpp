@@ -1,157 +1,211 @@
 #include "platform/com/reg_exp.h"
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
 
+#include "platform/com/expression_cache.h"
 #include "platform/com/variant.h"
 
 namespace com {
 
 namespace {
 
-// What one Execute found: the subject and where its matches lie. Shared by
-// the collection and its matches, which outlive the object that made them.
-struct Execution {
-    std::u16string subject;
-    MatchList matches;
-};
-
-// An index from 0 to count - 1, rounded as the language rounds; nothing for
-// any other value.
-std::optional<int> index_in_range(Variant const& argument, int count)
+// An index from 0 to count - 1, rounded as the language rounds; -1 for any
+// other value.
+int index_in_range(Variant const& argument, int count)
 {
+    // The runtime passes whole numbers, which need no rounding.
+    if (auto const* given = std::get_if<double>(&argument); given && *given >= 0 && *given < count) {
+        int index = static_cast<int>(*given);
+        if (index == *given)
+            return index;
+    }
     auto number = coerce_to_number(argument);
     if (!number)
-        return std::nullopt;
+        return -1;
     double index = std::nearbyint(*number);
     if (!(index >= 0 && index < count))
-        return std::nullopt;
+        return -1;
     return static_cast<int>(index);
 }
+
+// The members of a collection.
+enum CollectionMember : DISPID { collection_count, collection_item };
+constexpr std::u16string_view k_collection_members[] = { u"Count", u"Item" };
 
 // The answer of a collection to Count, or to Item(index), whose value
 // `make_item` makes.
 template <typename MakeItem>
-InvokeResult collection_member(std::u16string_view name, InvokeKind kind, std::vector<Variant> const& arguments,
-    int count, MakeItem make_item)
+InvokeResult collection_member(DISPID member, InvokeKind kind, std::span<Variant> arguments, int count,
+    MakeItem make_item)
 {
-    if (names_equal(name, u"Count")) {
-        if (kind != InvokeKind::property_get)
-            return InvokeResult::failure(DISP_E_MEMBERNOTFOUND);
+    if ((member != collection_count && member != collection_item) || kind != InvokeKind::property_get)
+        return InvokeResult::failure(DISP_E_MEMBERNOTFOUND);
+    if (member == collection_count) {
         if (!arguments.empty())
             return InvokeResult::failure(DISP_E_BADPARAMCOUNT);
         return { S_OK, static_cast<double>(count) };
     }
-    if (names_equal(name, u"Item")) {
-        if (kind != InvokeKind::property_get)
-            return InvokeResult::failure(DISP_E_MEMBERNOTFOUND);
-        if (arguments.size() != 1)
-            return InvokeResult::failure(DISP_E_BADPARAMCOUNT);
-        auto index = index_in_range(arguments[0], count);
-        if (!index)
-            return InvokeResult::failure(DISP_E_BADINDEX);
-        return { S_OK, make_item(*index) };
-    }
-    return InvokeResult::failure(DISP_E_UNKNOWNNAME);
+    if (arguments.size() != 1)
+        return InvokeResult::failure(DISP_E_BADPARAMCOUNT);
+    int index = index_in_range(arguments[0], count);
+    if (index < 0)
+        return InvokeResult::failure(DISP_E_BADINDEX);
+    return { S_OK, make_item(index) };
 }
 
-// What a match and its sub-matches stand on: the execution and the number
-// of the match in it.
+class MatchCollection;
+
+// A match's object, or the object of its sub-matches: a part of the
+// collection that found the match, living as long as it does. A part keeps
+// no count of its own: a reference to it is one to the collection.
 class MatchPart : public Object {
 public:
-    MatchPart(std::shared_ptr<Execution const> execution, int match)
-        : m_execution(std::move(execution))
-        , m_match(match)
+    void attach(MatchCollection* collection, int match)
     {
+        m_collection = collection;
+        m_match = match;
     }
 
+    std::uint32_t AddRef() override;
+    std::uint32_t Release() override;
+
 protected:
-    std::shared_ptr<Execution const> m_execution;
-    int m_match;
+    MatchCollection* m_collection = nullptr;
+    int m_match = 0;
 };
 
 class SubMatches final : public MatchPart {
 public:
-    using MatchPart::MatchPart;
-
-    InvokeResult Invoke(std::u16string_view name, InvokeKind kind, std::vector<Variant> arguments) override
-    {
-        MatchList const& matches = m_execution->matches;
-        return collection_member(name, kind, arguments, matches.capture_count(), [&](int index) -> Variant {
-            auto [start, end] = matches.span(m_match, index + 1);
-            if (start < 0)
-                return std::monostate();
-            return std::u16string(m_execution->subject, start, end - start);
-        });
-    }
+    Result<DISPID> GetIDOfName(std::u16string_view name) override { return find_member(k_collection_members, name); }
+    InvokeResult Invoke(DISPID member, InvokeKind kind, std::span<Variant> arguments) override;
 };
 
 class Match final : public MatchPart {
 public:
-    using MatchPart::MatchPart;
+    Result<DISPID> GetIDOfName(std::u16string_view name) override { return find_member(k_members, name); }
+    InvokeResult Invoke(DISPID member, InvokeKind kind, std::span<Variant> arguments) override;
 
-    InvokeResult Invoke(std::u16string_view name, InvokeKind kind, std::vector<Variant> arguments) override
-    {
-        if (kind != InvokeKind::property_get) {
-            bool known = names_equal(name, u"Value") || names_equal(name, u"FirstIndex")
-                || names_equal(name, u"SubMatches");
-            return InvokeResult::failure(known ? DISP_E_MEMBERNOTFOUND : DISP_E_UNKNOWNNAME);
-        }
-        if (!arguments.empty())
-            return InvokeResult::failure(DISP_E_BADPARAMCOUNT);
-        auto [start, end] = m_execution->matches.span(m_match, 0);
-        if (names_equal(name, u"Value"))
-            return { S_OK, std::u16string(m_execution->subject, start, end - start) };
-        if (names_equal(name, u"FirstIndex"))
-            return { S_OK, static_cast<double>(start) };
-        if (names_equal(name, u"SubMatches"))
-            return { S_OK, Ref<Object>(make_object<SubMatches>(m_execution, m_match)) };
-        return InvokeResult::failure(DISP_E_UNKNOWNNAME);
-    }
+private:
+    enum Member : DISPID { value, first_index, submatches };
+    static constexpr std::u16string_view k_members[] = { u"Value", u"FirstIndex", u"SubMatches" };
 };
 
+// What one Execute found: the subject, where its matches lie, and the
+// objects of each match, made with the collection so that handing one out
+// costs nothing more than a reference.
 class MatchCollection final : public Object {
 public:
-    explicit MatchCollection(std::shared_ptr<Execution const> execution)
-        : m_execution(std::move(execution))
+    MatchCollection(std::u16string subject, MatchList matches)
+        : m_subject(std::move(subject))
+        , m_matches(std::move(matches))
+        , m_parts(std::make_unique<Parts[]>(m_matches.count()))
     {
+        for (int i = 0; i < m_matches.count(); ++i) {
+            m_parts[i].match.attach(this, i);
+            m_parts[i].submatches.attach(this, i);
+        }
     }
 
-    InvokeResult Invoke(std::u16string_view name, InvokeKind kind, std::vector<Variant> arguments) override
+    Result<DISPID> GetIDOfName(std::u16string_view name) override { return find_member(k_collection_members, name); }
+
+    InvokeResult Invoke(DISPID member, InvokeKind kind, std::span<Variant> arguments) override
     {
-        return collection_member(name, kind, arguments, m_execution->matches.count(),
-            [&](int index) -> Variant { return Ref<Object>(make_object<Match>(m_execution, index)); });
+        return collection_member(member, kind, arguments, m_matches.count(),
+            [&](int index) -> Variant { return Ref<Object>::share(&m_parts[index].match); });
+    }
+
+    MatchList const& matches() const { return m_matches; }
+    Object* submatches(int match) { return &m_parts[match].submatches; }
+
+    // Group `group` (0: the whole match) of match `match`; nothing for a
+    // group that took no part in it.
+    std::optional<std::u16string> text(int match, int group) const
+    {
+        auto [start, end] = m_matches.span(match, group);
+        if (start < 0)
+            return std::nullopt;
+        return std::u16string(m_subject, start, end - start);
     }
 
 private:
-    std::shared_ptr<Execution const> m_execution;
+    struct Parts {
+        Match match;
+        SubMatches submatches;
+    };
+
+    std::u16string m_subject;
+    MatchList m_matches;
+    std::unique_ptr<Parts[]> m_parts;
 };
+
+std::uint32_t MatchPart::AddRef() { return m_collection->AddRef(); }
+
+// The collection may go with this reference, and the part with it.
+std::uint32_t MatchPart::Release() { return m_collection->Release(); }
+
+InvokeResult SubMatches::Invoke(DISPID member, InvokeKind kind, std::span<Variant> arguments)
+{
+    MatchList const& matches = m_collection->matches();
+    return collection_member(member, kind, arguments, matches.capture_count(), [&](int index) -> Variant {
+        auto text = m_collection->text(m_match, index + 1);
+        if (!text)
+            return std::monostate();
+        return std::move(*text);
+    });
+}
+
+InvokeResult Match::Invoke(DISPID member, InvokeKind kind, std::span<Variant> arguments)
+{
+    if (member < value || member > submatches || kind != InvokeKind::property_get)
+        return InvokeResult::failure(DISP_E_MEMBERNOTFOUND);
+    if (!arguments.empty())
+        return InvokeResult::failure(DISP_E_BADPARAMCOUNT);
+    switch (member) {
+    case value:
+        return { S_OK, *m_collection->text(m_match, 0) };
+    case first_index:
+        return { S_OK, static_cast<double>(m_collection->matches().span(m_match, 0).first) };
+    default:
+        return { S_OK, Ref<Object>::share(m_collection->submatches(m_match)) };
+    }
+}
 
 class RegExp final : public Object {
 public:
-    InvokeResult Invoke(std::u16string_view name, InvokeKind kind, std::vector<Variant> arguments) override
+    Result<DISPID> GetIDOfName(std::u16string_view name) override { return find_member(k_members, name); }
+
+    InvokeResult Invoke(DISPID member, InvokeKind kind, std::span<Variant> arguments) override
     {
-        if (names_equal(name, u"Pattern"))
+        switch (member) {
+        case pattern:
             return property(m_pattern, kind, arguments, [](Variant&& value) { return coerce_to_string(std::move(value)); });
-        if (names_equal(name, u"IgnoreCase"))
+        case ignore_case:
             return property(m_ignore_case, kind, arguments, [](Variant&& value) { return coerce_to_boolean(value); });
-        if (names_equal(name, u"Multiline"))
+        case multiline:
             return property(m_multiline, kind, arguments, [](Variant&& value) { return coerce_to_boolean(value); });
-        if (names_equal(name, u"Global"))
+        case global:
             return property(m_global, kind, arguments, [](Variant&& value) { return coerce_to_boolean(value); });
-        if (names_equal(name, u"Execute"))
-            return method(kind, arguments, 1, [&](auto& texts) { return execute(std::move(texts[0])); });
-        if (names_equal(name, u"Replace"))
-            return method(kind, arguments, 2, [&](auto& texts) { return replace(texts[0], texts[1]); });
-        return InvokeResult::failure(DISP_E_UNKNOWNNAME);
+        case execute_method:
+            return method<1>(kind, arguments, [&](auto& texts) { return execute(std::move(texts[0])); });
+        case replace_method:
+            return method<2>(kind, arguments, [&](auto& texts) { return replace(texts[0], texts[1]); });
+        default:
+            return InvokeResult::failure(DISP_E_MEMBERNOTFOUND);
+        }
     }
 
 private:
+    enum Member : DISPID { pattern, ignore_case, multiline, global, execute_method, replace_method };
+    static constexpr std::u16string_view k_members[] = { u"Pattern", u"IgnoreCase", u"Multiline", u"Global",
+        u"Execute", u"Replace" };
+
     // A property of type T: read, or written with a value that `coerce`
     // turns into a T.
     template <typename T, typename Coerce>
-    InvokeResult property(T& value, InvokeKind kind, std::vector<Variant>& arguments, Coerce coerce)
+    InvokeResult property(T& value, InvokeKind kind, std::span<Variant> arguments, Coerce coerce)
     {
         if (kind == InvokeKind::method)
             return InvokeResult::failure(DISP_E_MEMBERNOTFOUND);
@@ -162,48 +216,38 @@ private:
         std::optional<T> written = coerce(std::move(arguments[0]));
         if (!written)
             return InvokeResult::failure(DISP_E_TYPEMISMATCH);
-        set_option(value, *written);
+        value = std::move(*written);
         return { S_OK, {} };
     }
 
-    // A changed option that the compiled pattern depends on makes it stale.
-    template <typename T>
-    void set_option(T& property, T const& value)
-    {
-        if (property == value)
-            return;
-        property = value;
-        m_compiled.reset();
-    }
-
-    template <typename Run>
-    InvokeResult method(InvokeKind kind, std::vector<Variant>& arguments, std::size_t count, Run run)
+    // A method of `count` text arguments.
+    template <std::size_t count, typename Run>
+    InvokeResult method(InvokeKind kind, std::span<Variant> arguments, Run run)
     {
         if (kind != InvokeKind::method)
             return InvokeResult::failure(DISP_E_MEMBERNOTFOUND);
         if (arguments.size() != count)
             return InvokeResult::failure(DISP_E_BADPARAMCOUNT);
-        std::vector<std::u16string> texts;
-        for (auto& argument : arguments) {
-            auto text = coerce_to_string(std::move(argument));
+        std::array<std::u16string, count> texts;
+        for (std::size_t i = 0; i < count; ++i) {
+            auto text = coerce_to_string(std::move(arguments[i]));
             if (!text)
                 return InvokeResult::failure(DISP_E_TYPEMISMATCH);
-            texts.push_back(std::move(*text));
+            texts[i] = std::move(*text);
         }
         return run(texts);
     }
 
     // The matches of the pattern in `subject`, once or, with Global, all.
-    Result<MatchList> find(std::u16string const& subject)
+    // The pattern is compiled once for the thread, whichever object asks.
+    Result<MatchList> find(std::u16string_view subject)
     {
-        if (!m_compiled) {
-            // Global changes no compiled pattern: it only says how often to
-            // search.
-            m_compiled = CompiledExpression::compile(m_pattern, m_ignore_case, m_multiline);
-            if (!m_compiled)
-                return Result<MatchList>::failure(E_INVALIDARG);
-        }
-        auto matches = m_compiled->find(subject, m_global);
+        // Global changes no compiled pattern: it only says how often to
+        // search.
+        CompiledExpression* compiled = thread_compiled_expression(m_pattern, m_ignore_case, m_multiline);
+        if (!compiled)
+            return Result<MatchList>::failure(E_INVALIDARG);
+        auto matches = compiled->find(subject, m_global);
         if (!matches)
             return Result<MatchList>::failure(DISP_E_EXCEPTION);
         return { S_OK, std::move(*matches) };
@@ -214,8 +258,7 @@ private:
         auto found = find(subject);
         if (!found.succeeded())
             return InvokeResult::failure(found.status);
-        auto execution = std::make_shared<Execution const>(Execution { std::move(subject), std::move(found.value) });
-        return { S_OK, Ref<Object>(make_object<MatchCollection>(std::move(execution))) };
+        return { S_OK, Ref<Object>(make_object<MatchCollection>(std::move(subject), std::move(found.value))) };
     }
 
     InvokeResult replace(std::u16string const& subject, std::u16string const& replacement)
@@ -240,7 +283,6 @@ private:
     bool m_ignore_case = false;
     bool m_multiline = false;
     bool m_global = false;
-    std::optional<CompiledExpression> m_compiled;
 };
 
 bool is_digit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }

@@ -106,6 +106,58 @@ TEST(GbkText, AgreesWithTheConverterOnEveryCharacter)
     }
 }
 
+// ASCII runs are converted sixteen characters at a time: a character of
+// every other kind, at every place in and around such a block, must come out
+// as the converter gives it, and so must what follows it.
+TEST(GbkText, LongTextsAgreeWithTheConverterWhereverTheirCharactersStand)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, void (*)(UConverter*)> converter(ucnv_open("windows-936-2000", &error), ucnv_close);
+    ASSERT_TRUE(U_SUCCESS(error));
+    ucnv_setFallback(converter.get(), true);
+    auto expected_units = [&](runtime::Text const& gbk) {
+        std::u16string units(gbk.size(), u'\0');
+        error = U_ZERO_ERROR;
+        int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(units.data()), int32_t(units.size()),
+            gbk.data(), int32_t(gbk.size()), &error);
+        units.resize(length);
+        return units;
+    };
+
+    struct Insert {
+        runtime::Text gbk;     // valid GBK that the converter gives back as it is
+        std::u16string utf16;
+    } const inserts[] = {
+        { "\xD6\xD0", u"中" },
+        { "\xE1\xB0\xCD\xA9", u"岚桐" },
+        { "\x80", u"\u20AC" },
+        { runtime::Text("\0", 1), std::u16string(1, u'\0') },
+        { "?", u"\uFEFF" },      // the units only: no GBK form of its own
+        { "?", u"\xD800" },
+    };
+    runtime::Text const invalid[] = { "\x81", "\xD6\x7F", "\xFF" }; // bytes only
+    runtime::Text const ascii = "0123456789abcdefghijklmnopqrstuvwxyzABCDEF";
+    for (std::size_t at = 0; at <= 36; ++at) {
+        for (std::size_t tail : { 0u, 1u, 15u, 16u, 17u, 40u }) {
+            runtime::Text before = ascii.substr(0, at);
+            runtime::Text after = ascii.substr(0, tail);
+            for (auto const& insert : inserts) {
+                runtime::Text gbk = before + insert.gbk + after + insert.gbk + after;
+                std::u16string utf16 = gbk_to_utf16(before) + insert.utf16 + gbk_to_utf16(after) + insert.utf16
+                    + gbk_to_utf16(after);
+                if (insert.gbk != "?") {
+                    ASSERT_EQ(gbk_to_utf16(gbk), expected_units(gbk)) << at << " " << tail << " " << insert.gbk;
+                }
+                ASSERT_EQ(utf16_to_gbk(utf16), gbk) << at << " " << tail << " " << insert.gbk;
+            }
+            for (auto const& bytes : invalid) {
+                runtime::Text gbk = before + bytes + after + "\xD6\xD0" + after;
+                ASSERT_EQ(gbk_to_utf16(gbk), expected_units(gbk)) << at << " " << tail << " " << bytes;
+            }
+        }
+    }
+}
+
 TEST(GbkText, ByteOffsetsOfUnits)
 {
     struct Case {

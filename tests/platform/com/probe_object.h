@@ -11,9 +11,10 @@ class Probe final : public Object {
 public:
     static inline int destroyed = 0;
     ~Probe() override { ++destroyed; }
-    InvokeResult Invoke(std::u16string_view, InvokeKind, std::vector<Variant>) override
+    Result<DISPID> GetIDOfName(std::u16string_view) override { return Result<DISPID>::failure(DISP_E_UNKNOWNNAME); }
+    InvokeResult Invoke(DISPID, InvokeKind, std::span<Variant>) override
     {
-        return InvokeResult::failure(DISP_E_UNKNOWNNAME);
+        return InvokeResult::failure(DISP_E_MEMBERNOTFOUND);
     }
 };
 

@@ -19,14 +19,18 @@ InvokeResult call(Ref<Object> const& object, std::u16string_view name, std::vect
     return object->Invoke(name, InvokeKind::method, arguments);
 }
 
+InvokeResult put(Ref<Object> const& object, std::u16string_view name, Variant value)
+{
+    return object->Invoke(name, InvokeKind::property_put, std::span(&value, 1));
+}
+
 TEST(RegExp, PropertiesStartEmptyAndFalseAndReadBack)
 {
     Ref<Object> reg_exp = create_reg_exp();
     EXPECT_EQ(get(reg_exp, u"Pattern").value, Variant(std::u16string()));
     for (auto name : { u"IgnoreCase", u"Multiline", u"Global" }) {
         EXPECT_EQ(get(reg_exp, name).value, Variant(false));
-        std::vector<Variant> value { true };
-        EXPECT_EQ(reg_exp->Invoke(name, InvokeKind::property_put, value).status, S_OK);
+        EXPECT_EQ(put(reg_exp, name, true).status, S_OK);
         EXPECT_EQ(get(reg_exp, name).value, Variant(true));
     }
     EXPECT_EQ(get(reg_exp, u"GLOBAL").value, Variant(true));
@@ -45,13 +49,13 @@ TEST(RegExp, OptionsWrittenAfterARunApplyToTheNextOne)
         return std::get<double>(get(matches, u"Count").value);
     };
     EXPECT_EQ(count(u"a\nB\nb"), 0);
-    reg_exp->Invoke(u"Multiline", InvokeKind::property_put, std::vector<Variant> { true });
+    put(reg_exp, u"Multiline", true);
     EXPECT_EQ(count(u"a\nB\nb"), 1);
-    reg_exp->Invoke(u"IgnoreCase", InvokeKind::property_put, std::vector<Variant> { true });
+    put(reg_exp, u"IgnoreCase", true);
     EXPECT_EQ(count(u"a\nB\nb"), 1);
-    reg_exp->Invoke(u"Global", InvokeKind::property_put, std::vector<Variant> { true });
+    put(reg_exp, u"Global", true);
     EXPECT_EQ(count(u"a\nB\nb"), 2);
-    reg_exp->Invoke(u"Pattern", InvokeKind::property_put, std::vector<Variant> { std::u16string(u"a") });
+    put(reg_exp, u"Pattern", std::u16string(u"a"));
     EXPECT_EQ(count(u"a\nB\nb"), 1);
 }
 

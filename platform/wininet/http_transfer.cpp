@@ -165,6 +165,11 @@ std::optional<std::size_t> HttpTransfer::read(char* buffer, std::size_t size)
 {
     if (!m_sent)
         return std::nullopt;
+    if (m_paused && m_pending_offset == m_pending.size()) {
+        // May hand over the held-back piece at once, through on_body.
+        m_paused = false;
+        curl_easy_pause(m_easy.get(), CURLPAUSE_CONT);
+    }
     drive_until([this] { return m_pending_offset < m_pending.size(); });
     std::size_t count = std::min(size, m_pending.size() - m_pending_offset);
     if (count == 0)
@@ -186,6 +191,10 @@ void HttpTransfer::abort()
 }
 
 std::uint32_t HttpTransfer::error() const { return translate(m_result); }
+
+// Body bytes held for the reader before the transfer waits: one buffer of
+// libcurl's.
+constexpr std::size_t k_pending_limit = 256 * 1024;
 
 template <typename Ready>
 void HttpTransfer::drive_until(Ready ready)
@@ -250,6 +259,13 @@ std::size_t HttpTransfer::on_body(char* data, std::size_t size, std::size_t coun
 {
     auto& self = *static_cast<HttpTransfer*>(self_pointer);
     self.m_headers_complete = true;
+    // A fast server could fill the pending bytes with the whole body in one
+    // go, copied again at every growth; the transfer waits instead until the
+    // reader has taken what is there.
+    if (self.m_pending.size() - self.m_pending_offset >= k_pending_limit) {
+        self.m_paused = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
     self.m_pending.append(data, size * count);
     return size * count;
 }

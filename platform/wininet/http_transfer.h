@@ -80,6 +80,7 @@ private:
     bool m_headers_complete = false; // m_raw_headers are the final reply's
     std::string m_pending;           // body bytes received, not read yet
     std::size_t m_pending_offset = 0;
+    bool m_paused = false;           // the transfer waits until m_pending has been read
 };
 
 }

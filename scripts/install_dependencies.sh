@@ -23,7 +23,7 @@ packages=(
   # test servers and the stand-in radio service
   libcpp-httplib-dev libssl-dev
   # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev nodejs
+  googletest libgtest-dev libgmock-dev libbenchmark-dev nodejs curl
   # the real binary under a virtual display
   xvfb xauth xdotool x11-utils xclip imagemagick
   # CJK glyphs for the window's texts

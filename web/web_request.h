@@ -4,6 +4,7 @@
 // thread of its own while the calling thread goes on handling its window
 // messages, and returns the reply body.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -12,14 +13,21 @@
 
 namespace web {
 
+// The most body bytes that one request keeps (16 MiB). A longer reply ends
+// the exchange as a failed one, so that no server can make the program hold
+// more; no real reply comes near it (a playlist of 10,000 songs is under
+// 3 MB).
+constexpr std::size_t k_reply_body_limit = 16 * 1024 * 1024;
+
 // Returned, as its 94 GBK bytes, in place of the body when the time limit
 // passes.
 extern runtime::Text const k_web_request_timeout_text;
 
 // Fetches `url` and returns the reply body as received, whatever its status;
-// empty when the URL is empty or only spaces, when the exchange fails, or when
-// no worker thread can be started; the time-out text when `timeout_s` seconds
-// (60 when omitted) pass first, at once for 0 or less.
+// empty when the URL is empty or only spaces, when the exchange fails (a body
+// longer than k_reply_body_limit fails it), or when no worker thread can be
+// started; the time-out text when `timeout_s` seconds (60 when omitted) pass
+// first, at once for 0 or less.
 //
 // A `url` that begins with neither "http://" nor "https://" (case-sensitive)
 // gets "http://" in front, in the caller's variable. `method` 1 is POST, any

@@ -5,6 +5,7 @@
 #include "platform/wininet/wininet.h"
 #include "web/request_block.h"
 #include "web/url_helpers.h"
+#include "web/web_request.h"
 #include "web/web_request_worker_link.h"
 
 namespace web {
@@ -138,7 +139,15 @@ void web_request_worker(int file)
             byte_set_length(body));
     }
 
-    // 10. Body.
+    // 10. Body. A reply longer than k_reply_body_limit ends the exchange as a
+    // failed one: refused before its body when it announces such a length,
+    // else cut off once its bytes pass the limit.
+    std::uint64_t announced = 0;
+    std::uint32_t announced_size = sizeof announced;
+    if (HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER64, &announced, &announced_size,
+            nullptr)
+        && announced > k_reply_body_limit)
+        return fail();
     ByteSet reply_body;
     for (;;) {
         ByteSet buffer = zero_filled_bytes(k_read_piece);
@@ -146,6 +155,9 @@ void web_request_worker(int file)
         InternetReadFile(request, buffer.data(), k_read_piece, &count);
         if (count == 0)
             break;
+        std::size_t const size = reply_body.size() + count;
+        if (size > k_reply_body_limit)
+            return fail();
         // The first count bytes of the buffer, appended without a copy of their own.
         reply_body.insert(reply_body.end(), buffer.begin(), buffer.begin() + count);
     }

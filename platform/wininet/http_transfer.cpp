@@ -192,6 +192,15 @@ void HttpTransfer::abort()
 
 std::uint32_t HttpTransfer::error() const { return translate(m_result); }
 
+std::optional<std::uint64_t> HttpTransfer::announced_length() const
+{
+    curl_off_t length = -1;
+    if (!m_headers_complete || curl_easy_getinfo(m_easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK
+        || length < 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(length);
+}
+
 // Body bytes held for the reader before the transfer waits: one buffer of
 // libcurl's.
 constexpr std::size_t k_pending_limit = 256 * 1024;

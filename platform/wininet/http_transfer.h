@@ -49,6 +49,10 @@ public:
     // and an empty line; empty until they are complete.
     std::string const& raw_headers() const { return m_headers_complete ? m_raw_headers : m_no_headers; }
 
+    // The body length that the final reply announces; nothing while its
+    // headers are not complete or when it announces none.
+    std::optional<std::uint64_t> announced_length() const;
+
     // Ends the exchange as soon as possible: a blocked send or read returns.
     void abort();
 

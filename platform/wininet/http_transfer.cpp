@@ -239,6 +239,11 @@ std::size_t HttpTransfer::on_header(char* data, std::size_t size, std::size_t co
 {
     auto& self = *static_cast<HttpTransfer*>(self_pointer);
     std::size_t length = size * count;
+    // Once the final reply's headers are complete, what libcurl still hands
+    // over here is the trailer of a chunked body: it is dropped, so that it
+    // cannot pass for the headers of a further reply.
+    if (self.m_headers_complete)
+        return length;
     std::string_view line(data, length);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.remove_suffix(1);

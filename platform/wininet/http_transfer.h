@@ -46,7 +46,8 @@ public:
     std::optional<std::size_t> read(char* buffer, std::size_t size);
 
     // The final reply's status line and header lines, each ended by CR LF,
-    // and an empty line; empty until they are complete.
+    // and an empty line; empty until they are complete. The fields of a
+    // trailer are not among them.
     std::string const& raw_headers() const { return m_headers_complete ? m_raw_headers : m_no_headers; }
 
     // The body length that the final reply announces; nothing while its

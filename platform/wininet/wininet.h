@@ -117,7 +117,8 @@ bool InternetReadFile(HINTERNET request, void* buffer, std::uint32_t bytes_to_re
 // `buffer`; `*buffer_length` holds the buffer's size in and the count of
 // bytes without the NUL out. When they do not fit: false with
 // ERROR_INSUFFICIENT_BUFFER, the buffer untouched and `*buffer_length` set to
-// the size needed, NUL included.
+// the size needed, NUL included. Fields of a trailer after a chunked body are
+// not part of them.
 // HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER64: the body length that
 // the final reply announces, as a 64-bit number in `buffer`, whose size
 // `*buffer_length` must give as at least 8 (ERROR_INSUFFICIENT_BUFFER

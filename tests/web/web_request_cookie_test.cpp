@@ -18,23 +18,33 @@ using test_support::RawReply;
 // that write into it, each with cookie names of its own.
 namespace {
 
+// The target of a request: "/<folder>/<rest>".
+Text target_of(Text const& request)
+{
+    Text target = request.substr(request.find(' ') + 1);
+    return target.substr(0, target.find(' '));
+}
+
+Text folder_of(Text const& target) { return target.substr(0, target.find('/', 1)); }
+
 // Sets the cookie that the query names ("/<folder>/set?name=value") for the
-// folder of the path and reports the Cookie line it was sent. Each test uses
-// a folder of its own.
+// folder of the path and reports the Cookie line it was sent.
+RawReply cookie_reply(Text const& request, Text const& extra_headers = "")
+{
+    Text const target = target_of(request);
+    Text headers = extra_headers;
+    size_t query = target.find("/set?");
+    if (query != Text::npos)
+        headers += "Set-Cookie: " + target.substr(query + 5) + "; path=" + folder_of(target) + "\r\n";
+    size_t at = request.find("\r\nCookie: ");
+    Text sent = at == Text::npos ? "" : request.substr(at + 10, request.find("\r\n", at + 2) - at - 10);
+    return RawReply { http_reply("200 OK", headers, sent) };
+}
+
+// A server of cookie_reply. Each test uses a folder of its own.
 RawHttpServer cookie_server(Text const& extra_headers = "")
 {
-    return RawHttpServer([extra_headers](Text const& request) {
-        Text target = request.substr(request.find(' ') + 1);
-        target = target.substr(0, target.find(' '));
-        Text folder = target.substr(0, target.find('/', 1));
-        Text headers = extra_headers;
-        size_t query = target.find("/set?");
-        if (query != Text::npos)
-            headers += "Set-Cookie: " + target.substr(query + 5) + "; path=" + folder + "\r\n";
-        size_t at = request.find("\r\nCookie: ");
-        Text sent = at == Text::npos ? "" : request.substr(at + 10, request.find("\r\n", at + 2) - at - 10);
-        return RawReply { http_reply("200 OK", headers, sent) };
-    });
+    return RawHttpServer([extra_headers](Text const& request) { return cookie_reply(request, extra_headers); });
 }
 
 // The cookies of the Cookie line, sorted: the store chooses their order.
@@ -82,6 +92,28 @@ TEST(WebRequestCookies, CookiesOfAReplyWithLongHeadersReachTheStore)
     RawHttpServer server = cookie_server("X-Padding: " + Text(3000, 'p') + "\r\n");
     set(server, "/long", "long_reply=1", /*skip_cookie_store=*/false, /*no_auto_cookies=*/true);
     EXPECT_EQ(cookies_sent(server, "/long"), std::set<Text>({ "long_reply=1" }));
+}
+
+TEST(WebRequestCookies, TrailersOfAChunkedReplyLeaveItsHeadersAndCookies)
+{
+    // "/<folder>/chunked" sets a cookie in its headers and another in its trailer.
+    RawHttpServer server([](Text const& request) {
+        Text const target = target_of(request);
+        if (target.find("/chunked") == Text::npos)
+            return cookie_reply(request);
+        Text const folder = folder_of(target);
+        return RawReply { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nSet-Cookie: head=1; path=" + folder
+            + "\r\nConnection: close\r\n\r\n4\r\nbody\r\n0\r\nSet-Cookie: trailer=1; path=" + folder
+            + "\r\nX-Checksum: 9\r\n\r\n" };
+    });
+    for (bool no_auto_cookies : { false, true }) {
+        Text const folder = no_auto_cookies ? "/trailer_manual" : "/trailer_automatic";
+        SCOPED_TRACE(folder);
+        Text url = server.url(folder + "/chunked");
+        ByteSet const body = web_request(url, {}, {}, {}, {}, {}, {}, {}, {}, no_auto_cookies);
+        EXPECT_EQ(Text(body.begin(), body.end()), "body");
+        EXPECT_EQ(cookies_sent(server, folder), std::set<Text>({ "head=1" }));
+    }
 }
 
 }

@@ -39,8 +39,10 @@ void web_request_worker(int file)
     if (!read_request_block(file, block))
         return;
 
-    // 2. Take the request.
-    Text const url = block_item_text(block, k_item_url);
+    // 2. Take the request. Blanks and control bytes of the URL go out
+    // percent-encoded: as they are, the request could not be sent, and a CR
+    // LF would begin a header line of its own in the Referer line.
+    Text const url = url_with_control_bytes_encoded(block_item_text(block, k_item_url));
     Text const verb = block_item_text(block, k_item_verb);
     ByteSet const& proxy = block.item(k_item_proxy);
     Text headers = block_item_text(block, k_item_headers);

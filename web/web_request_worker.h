@@ -11,7 +11,8 @@ namespace web {
 // the exchange could not be opened, no reply came or the body is longer than
 // k_reply_body_limit (the exchange then ends as soon as that is known).
 // Cookies that the reply sets go to the cookie store for "http://" and the
-// host, unless the block says to skip the store.
+// host, unless the block says to skip the store. The URL goes out with its
+// blanks and control bytes percent-encoded.
 //
 // Writes nothing when the file does not hold a complete block, and nothing
 // (and stores no cookie) once web_request has given the worker up; after the

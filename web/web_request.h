@@ -31,12 +31,12 @@ extern runtime::Text const k_web_request_timeout_text;
 //
 // A `url` that begins with neither "http://" nor "https://" (case-sensitive)
 // gets "http://" in front, in the caller's variable. `method` 1 is POST, any
-// other GET. `proxy` (host:port) serves http URLs only. `headers` are extra
-// header lines, each ended by CR LF; `body` is the POST data; `cookies` is
-// sent as one Cookie header value. `forbid_redirect` returns a redirect reply
-// instead of following it; `skip_cookie_store` keeps the reply's cookies out
-// of the cookie store; `no_auto_cookies` neither sends stored cookies nor
-// stores received ones automatically.
+// other GET. `proxy` (host:port or http://host:port) serves http URLs only.
+// `headers` are extra header lines, each ended by CR LF; `body` is the POST
+// data; `cookies` is sent as one Cookie header value. `forbid_redirect`
+// returns a redirect reply instead of following it; `skip_cookie_store` keeps
+// the reply's cookies out of the cookie store; `no_auto_cookies` neither
+// sends stored cookies nor stores received ones automatically.
 //
 // While it waits, the calling thread's events are dispatched, so any handler
 // (a timer tick, a click) may run inside the call, and may call web_request

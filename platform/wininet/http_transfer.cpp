@@ -86,8 +86,10 @@ void HttpTransfer::set_options(std::string_view header_text)
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    // An empty proxy also keeps the proxy environment variables out.
-    curl_easy_setopt(easy, CURLOPT_PROXY, s.proxy.empty() ? "" : ("http://" + s.proxy).c_str());
+    // An empty proxy also keeps the proxy environment variables out; one
+    // written with its scheme is taken as it is.
+    std::string proxy = s.proxy.empty() || starts_with_ignoring_case(s.proxy, "http://") ? s.proxy : "http://" + s.proxy;
+    curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     if (!s.agent.empty())
         curl_easy_setopt(easy, CURLOPT_USERAGENT, s.agent.c_str());

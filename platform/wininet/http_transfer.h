@@ -15,7 +15,7 @@ namespace wininet {
 
 struct HttpTransferSettings {
     std::string agent;         // the User-Agent line unless the header text has one; none when empty
-    std::string proxy;         // host:port of the HTTP proxy for this exchange; empty for a direct one
+    std::string proxy;         // host:port or http://host:port of the HTTP proxy; empty for a direct exchange
     std::string host;
     std::uint16_t port = 80;
     bool secure = false;       // HTTPS, certificate verified

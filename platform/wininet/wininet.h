@@ -73,7 +73,8 @@ std::uint32_t GetLastError();
 // A session: `agent` is the User-Agent of its requests (none when empty).
 // INTERNET_OPEN_TYPE_DIRECT ignores `proxy`; INTERNET_OPEN_TYPE_PROXY takes a
 // proxy list of entries separated by spaces: "http=host:port" serves http
-// URLs only, "https=host:port" https URLs only, a bare "host:port" both.
+// URLs only, "https=host:port" https URLs only, a bare "host:port" both. The
+// proxy of an entry may be written with its scheme, "http://host:port".
 // `proxy_bypass` and `flags` are accepted and unused. Null for another type.
 HINTERNET InternetOpenA(char const* agent, std::uint32_t access_type, char const* proxy, char const* proxy_bypass,
     std::uint32_t flags);

@@ -101,6 +101,20 @@ TEST(WebRequestWorker, BlanksAndControlBytesOfTheUrlGoOutPercentEncoded)
     }
 }
 
+TEST(WebRequestWorker, ProxyWithOrWithoutItsScheme)
+{
+    RawHttpServer proxy([](Text const&) { return RawReply { http_reply("200 OK", "", "via proxy") }; });
+    RawHttpServer origin([](Text const&) { return RawReply { http_reply("200 OK", "", "direct") }; });
+    Text const address = "127.0.0.1:" + std::to_string(proxy.port());
+    for (Text const& given : { address, "http://" + address }) {
+        SCOPED_TRACE(given);
+        Text url = origin.url("/a");
+        EXPECT_EQ(text_of(web_request(url, {}, given)), "via proxy");
+        EXPECT_EQ(proxy.last_request().rfind("GET " + origin.url("/a") + " HTTP/1.1\r\n", 0), 0u);
+    }
+    EXPECT_TRUE(origin.requests().empty());
+}
+
 TEST(WebRequestWorker, RedirectsErrorPagesAndUnreachableServers)
 {
     RawHttpServer server([](Text const& request) {

@@ -148,9 +148,10 @@ Text request_playlist(Text const& type, std::optional<Text> const& sid, std::opt
         url += "&pb=64";
     url += "&from=" + query_value(from_text) + "&r=" + r;
 
-    // 4. and 5. The reply, from UTF-8 into GBK.
-    ByteSet const bytes = web::web_request(url);
-    return web::utf8_bytes_to_text(bytes);
+    // 4. and 5. The reply, from UTF-8 into GBK; its bytes are let go of as
+    // soon as the conversion has no more need of them.
+    ByteSet bytes = web::web_request(url);
+    return web::utf8_bytes_to_text(std::move(bytes));
 }
 
 void parse_playlist(Text& reply)
@@ -159,9 +160,12 @@ void parse_playlist(Text& reply)
     regex::RegexObject matcher;
     Array<Text> pieces;
 
-    // 2. Quotes and backslashes carry no meaning.
-    Text const without_quotes = replace_pairs(reply, std::nullopt, std::nullopt, std::nullopt, "\"", "");
-    reply = replace_pairs(without_quotes, std::nullopt, std::nullopt, std::nullopt, "\\", "");
+    // 2. Quotes and backslashes carry no meaning. The text between the two
+    // steps goes at once: a large reply is not held once more while it is cut.
+    {
+        Text const without_quotes = replace_pairs(reply, std::nullopt, std::nullopt, std::nullopt, "\"", "");
+        reply = replace_pairs(without_quotes, std::nullopt, std::nullopt, std::nullopt, "\\", "");
+    }
 
     // 3. The old list is gone whatever the reply holds.
     song_list.clear();
@@ -202,8 +206,11 @@ Text replace_pairs(Text const& text, std::optional<int> count, std::optional<int
         { find5.value_or(""), replacement5.value_or("") },
     };
     Text result = text;
-    for (auto const& [find, replacement] : pairs)
-        result = substitute_text(result, find, replacement, from, count, exact);
+    for (auto const& [find, replacement] : pairs) {
+        // A pair without a find text would only copy the text.
+        if (!find.empty())
+            result = substitute_text(result, find, replacement, from, count, exact);
+    }
     return result;
 }
 

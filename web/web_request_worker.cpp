@@ -1,5 +1,7 @@
 #include "web/web_request_worker.h"
 
+#include <algorithm>
+
 #include "platform/runtime/memory_file.h"
 #include "platform/runtime/text_commands.h"
 #include "platform/wininet/wininet.h"
@@ -160,6 +162,10 @@ void web_request_worker(int file)
         std::size_t const size = reply_body.size() + count;
         if (size > k_reply_body_limit)
             return fail();
+        // The body grows as it would, but never past the limit: a body near
+        // it is not held in a block of twice its size.
+        if (size > reply_body.capacity())
+            reply_body.reserve(std::min(std::max(2 * reply_body.capacity(), size), k_reply_body_limit));
         // The first count bytes of the buffer, appended without a copy of their own.
         reply_body.insert(reply_body.end(), buffer.begin(), buffer.begin() + count);
     }

@@ -8,9 +8,9 @@
 // too (X's abstract sockets belong to the namespace).
 //
 // A new namespace needs CAP_SYS_ADMIN (root, as in CI). Where the machine
-// refuses it, PROGRAM runs in the machine's network while holding an
-// exclusive lock on k_lock_path for its whole run, so a second such run
-// waits for the first instead of failing.
+// refuses it, PROGRAM runs in the machine's network, as a child of this
+// process, which holds an exclusive lock on k_lock_path until PROGRAM ends,
+// so that a second such run waits for the first instead of failing.
 //
 // PROGRAM finds LANTONG_PRIVATE_LOOPBACK in its environment ("namespace" or
 // "lock"); where it is set already, PROGRAM runs as it is. The exit code is
@@ -20,15 +20,19 @@
 #include <net/if.h>
 #include <sched.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "tests/support/private_loopback.h"
 
@@ -78,11 +82,12 @@ bool enter_own_network()
     return false;
 }
 
-// Waits for the machine-wide lock; it stays held by the descriptor that
-// PROGRAM inherits (not closed on exec) until PROGRAM and its children end.
+// Waits for the machine-wide lock and holds it on a descriptor that no
+// child inherits, so that a program's leftover child (an X server a crashed
+// test left behind) cannot keep it.
 void hold_machine_lock()
 {
-    int const lock = open(k_lock_path, O_RDWR | O_CREAT, 0666);
+    int const lock = open(k_lock_path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (lock < 0) {
         std::fprintf(stderr, "private_loopback: cannot open %s: %s\n", k_lock_path, std::strerror(errno));
         std::exit(127);
@@ -94,6 +99,40 @@ void hold_machine_lock()
             std::exit(127);
         }
     }
+}
+
+pid_t g_program = 0;
+
+void pass_signal_on(int signal_number) { kill(g_program, signal_number); }
+
+// Runs the program as a child while this process holds the lock; the child
+// is killed should this process die. The child's exit code, or 128 + the
+// signal that ended it.
+int run_holding_the_lock(char** argv)
+{
+    hold_machine_lock();
+    pid_t const parent = getpid();
+    g_program = fork();
+    if (g_program < 0) {
+        std::fprintf(stderr, "private_loopback: cannot fork: %s\n", std::strerror(errno));
+        return 127;
+    }
+    if (g_program == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+        execvp(argv[0], argv);
+        std::fprintf(stderr, "private_loopback: cannot run %s: %s\n", argv[0], std::strerror(errno));
+        _exit(127);
+    }
+    for (int signal_number : { SIGINT, SIGTERM, SIGHUP, SIGQUIT })
+        std::signal(signal_number, pass_signal_on);
+    int status = 0;
+    while (waitpid(g_program, &status, 0) < 0) {
+        if (errno != EINTR)
+            return 127;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }
@@ -109,8 +148,8 @@ int main(int argc, char** argv)
             setenv(k_private_loopback_variable, "namespace", 1);
         } else {
             std::fprintf(stderr, "private_loopback: no network namespace here; waiting for %s\n", k_lock_path);
-            hold_machine_lock();
             setenv(k_private_loopback_variable, "lock", 1);
+            return run_holding_the_lock(argv + 1);
         }
     }
     execvp(argv[1], argv + 1);

@@ -17,6 +17,8 @@
 //
 // Run: build/bench/player/player_process_bench [runs] [seconds]
 // (3 runs and a 20-second stretch by default; a run takes about a minute).
+// It runs itself in a loopback network of its own (tests/support/
+// private_loopback), since its player asks a fixed port.
 // Targets: start ratio <= 1.3, CPU ratio <= 1.2.
 
 #include <fcntl.h>

@@ -6,8 +6,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/build.sh"
-# -O1 and line tables only: the sanitizers' reports keep their file:line,
-# and the tree builds in far less time than with full debug information.
+# -O1 and line tables only: the sanitizers' reports keep their file:line at a
+# smaller build cost than with full optimisation and debug information.
 cmake -S "$top" -B "$top/build-asan" -G Ninja -DWITH_SANITIZERS=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 cmake --build "$top/build-asan" --parallel

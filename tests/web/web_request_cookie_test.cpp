@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "tests/platform/wininet/raw_http_server.h"
 
@@ -19,11 +21,11 @@ using test_support::RawReply;
 namespace {
 
 // Sets the cookie that the query names ("/<folder>/set?name=value") for the
-// folder of the path and reports the Cookie line it was sent. Each test uses
-// a folder of its own.
-RawHttpServer cookie_server(Text const& extra_headers = "")
+// folder of the path, `set_delay_ms` after the request, and reports the
+// Cookie line it was sent. Each test uses a folder of its own.
+RawHttpServer cookie_server(Text const& extra_headers = "", int set_delay_ms = 0)
 {
-    return RawHttpServer([extra_headers](Text const& request) {
+    return RawHttpServer([extra_headers, set_delay_ms](Text const& request) {
         Text target = request.substr(request.find(' ') + 1);
         target = target.substr(0, target.find(' '));
         Text folder = target.substr(0, target.find('/', 1));
@@ -33,7 +35,7 @@ RawHttpServer cookie_server(Text const& extra_headers = "")
             headers += "Set-Cookie: " + target.substr(query + 5) + "; path=" + folder + "\r\n";
         size_t at = request.find("\r\nCookie: ");
         Text sent = at == Text::npos ? "" : request.substr(at + 10, request.find("\r\n", at + 2) - at - 10);
-        return RawReply { http_reply("200 OK", headers, sent) };
+        return RawReply { http_reply("200 OK", headers, sent), query != Text::npos ? set_delay_ms : 0 };
     });
 }
 
@@ -75,6 +77,17 @@ TEST(WebRequestCookies, ReceivedCookiesAreStoredAndSentBack)
     Text url = server.url("/stored/look");
     ByteSet reply = web_request(url, {}, {}, {}, {}, Text("mine=2"));
     EXPECT_EQ(Text(reply.begin(), reply.end()), "mine=2");
+}
+
+TEST(WebRequestCookies, ACookieThatComesAfterTheGiveUpIsNotStored)
+{
+    RawHttpServer server = cookie_server("", /*set_delay_ms=*/2000);
+    Text url = server.url("/late/set?late=1");
+    ByteSet const reply = web_request(url, {}, {}, {}, {}, {}, /*timeout_s=*/1);
+    EXPECT_EQ(Text(reply.begin(), reply.end()), k_web_request_timeout_text);
+    // Well past the reply's time, and the time a worker would take to store it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(cookies_sent(server, "/late"), std::set<Text>());
 }
 
 TEST(WebRequestCookies, CookiesOfAReplyWithLongHeadersReachTheStore)

@@ -16,7 +16,8 @@ namespace test_support {
 
 struct RawReply {
     std::string bytes;    // sent as they are, then the connection is closed
-    int delay_ms = 0;     // before answering; cut short when the server stops
+    int delay_ms = 0;     // before answering; cut short when the server stops,
+                          // and when the client closes its end (then nothing is sent)
 };
 
 // A complete reply: the status line, `headers` (each ended by CR LF),
@@ -43,9 +44,14 @@ public:
     std::vector<std::string> requests() const;
     std::string last_request() const;
 
+    // How many clients closed their end while their reply was delayed.
+    int closed_by_clients() const;
+
 private:
     void accept_loop();
     void serve(int connection);
+    // Waits `delay_ms`; true as soon as the client has closed `connection`.
+    bool client_closes_during(int connection, int delay_ms);
 
     Responder m_respond;
     int m_listener = -1;
@@ -54,6 +60,7 @@ private:
     std::condition_variable m_stopping;
     bool m_stop = false;
     std::vector<std::string> m_requests;
+    int m_closed_by_clients = 0;
     std::vector<std::thread> m_connections;
     std::thread m_acceptor;
 };

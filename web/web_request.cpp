@@ -69,15 +69,11 @@ ByteSet web_request(Text& url, std::optional<int> method, std::optional<Text> co
     }
 
     // 5. Worker. One that cannot be started gives an empty result at once.
-    expect_worker(file);
-    std::uint32_t thread_id = 0;
-    HANDLE const thread = start_thread(web_request_thread_entry, file, &thread_id);
+    HANDLE const thread = start_worker(file);
     if (!thread) {
-        forget_worker(file);
         close_file_number(file);
         return {};
     }
-    remember_worker(thread, file);
 
     // 6. Deadline, on a monotonic clock.
     std::int64_t const start = monotonic_milliseconds();
@@ -113,6 +109,19 @@ ByteSet web_request(Text& url, std::optional<int> method, std::optional<Text> co
     close_file_number(file);
     CloseHandle(thread);
     return read ? std::move(reply.item(k_item_url)) : ByteSet();
+}
+
+HANDLE start_worker(int file)
+{
+    expect_worker(file);
+    std::uint32_t thread_id = 0;
+    HANDLE const thread = start_thread(web_request_thread_entry, file, &thread_id);
+    if (!thread) {
+        forget_worker(file);
+        return nullptr;
+    }
+    remember_worker(thread, file);
+    return thread;
 }
 
 HANDLE start_thread(LPTHREAD_START_ROUTINE routine, std::optional<std::intptr_t> param, std::uint32_t* thread_id)

@@ -51,6 +51,14 @@ runtime::ByteSet web_request(runtime::Text& url, std::optional<int> method = std
     std::optional<bool> forbid_redirect = std::nullopt, std::optional<bool> skip_cookie_store = std::nullopt,
     std::optional<bool> no_auto_cookies = std::nullopt);
 
+// Starts the worker of the request block in memory file `file` on a thread
+// of its own (web_request_thread_entry) and keeps it as a worker that
+// kill_thread gives up: web_request's own start of its worker. The thread's
+// handle, or null, with nothing kept, when no thread can be started. The
+// file belongs to the worker until the thread has ended or kill_thread has
+// given it up.
+kernel32::HANDLE start_worker(int file);
+
 // Starts `routine(param)` (param 0 when omitted) on a new thread at once;
 // `thread_id` receives its id. The thread's handle, or null when no thread
 // can be started.

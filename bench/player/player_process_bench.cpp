@@ -17,6 +17,8 @@
 //
 // Run: build/bench/player/player_process_bench [runs] [seconds]
 // (3 runs and a 20-second stretch by default; a run takes about a minute).
+// It runs itself in a loopback network of its own (tests/support/
+// private_loopback), since its player asks a fixed port.
 // Targets: start ratio <= 1.3, CPU ratio <= 1.2.
 
 #include <fcntl.h>
@@ -38,6 +40,7 @@
 
 #include "tests/e2e/support/child_process.h"
 #include "tests/e2e/support/desktop.h"
+#include "tests/support/private_loopback.h"
 #include "tools/radio_service/cover_painter.h"
 #include "tools/radio_service/radio_service.h"
 
@@ -292,6 +295,9 @@ double playbin_cpu(std::chrono::seconds stretch)
 
 int main(int argc, char** argv)
 {
+    // The player asks a fixed port: the service and it meet in a loopback
+    // network of their own.
+    test_support::rerun_in_private_loopback(argv);
     int const runs = argc >= 2 ? std::max(1, std::atoi(argv[1])) : 3;
     auto const stretch = std::chrono::seconds(argc >= 3 ? std::clamp(std::atoi(argv[2]), 1, 25) : 20);
 

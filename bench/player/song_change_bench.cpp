@@ -12,11 +12,15 @@
 // from change 50 to change 500, and the thread count does not grow.
 //
 // Run: build/bench/player/song_change_bench   (about two minutes; the
-// samples of every 50th change go to standard error as it runs). The service
-// keeps a record of every request; to leave it out of the figures, run it
-// apart and pass --external-service:
-//   build/tools/radio_service/radio_service --port 18791 --songs-per-list 3 --song-seconds 1 --log /dev/null &
-//   build/bench/player/song_change_bench --external-service
+// samples of every 50th change go to standard error as it runs). It runs
+// itself in a loopback network of its own (tests/support/private_loopback),
+// since its player asks a fixed port. The service keeps a record of every
+// request; to leave it out of the figures, run it apart in the same private
+// network and pass --external-service:
+//   build/tests/support/private_loopback sh -c 'build/tools/radio_service/radio_service
+//     --port 18791 --songs-per-list 3 --song-seconds 1 --log /dev/null &
+//     build/bench/player/song_change_bench --external-service'
+// (one line).
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -39,6 +43,7 @@
 #include "player/player_state.h"
 #include "player/playlist.h"
 #include "player/window_design.h"
+#include "tests/support/private_loopback.h"
 #include "tools/radio_service/radio_service.h"
 
 namespace {
@@ -163,6 +168,8 @@ BENCHMARK(song_changes)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {
+    test_support::rerun_in_private_loopback(argv);
+
     // --external-service: the stand-in service already runs on the port, in
     // a process of its own, so that its own memory (it keeps every request)
     // stays out of the figures.

@@ -193,6 +193,15 @@ Text read_text_line(int number)
     return line;
 }
 
+ByteSet memory_file_contents(int number)
+{
+    auto file = file_table().find(number);
+    if (!file)
+        return {};
+    std::lock_guard lock(file->mutex);
+    return ByteSet(file->bytes.begin(), file->bytes.end());
+}
+
 bool rewind_file(int number)
 {
     auto file = file_table().find(number);

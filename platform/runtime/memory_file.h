@@ -34,6 +34,10 @@ bool write_text_values(int file, Text const& text);
 // and the position moves to the end. The empty text at the end of the file.
 Text read_text_line(int file);
 
+// Every byte of the file from offset 0 to its end, whatever the position;
+// empty when the file is not open. For looking at a file's layout.
+ByteSet memory_file_contents(int file);
+
 // Position 0. False when the file is not open.
 bool rewind_file(int file);
 

@@ -14,18 +14,14 @@
 #include "platform/runtime/window_loader.h"
 #include "platform/ui_kit/element_registry.h"
 #include "player/window_design.h"
+#include "tests/player/player_runtime.h"
 
 class MainWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         static char name[] = "player_test";
-        static char* argv[] = { name, nullptr };
-        auto designs = player::window_designs();
-        for (auto& design : designs)
-            design.events.clear();
-        runtime::start_runtime(1, argv, std::move(designs));
-        runtime::init_runtime();
+        player_test::start_player_runtime(name);
     }
 
     void SetUp() override { runtime::load_start_window(player::k_main_window); }

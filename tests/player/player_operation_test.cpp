@@ -2,139 +2,23 @@
 // which reports go out, with which song id and position, and which song
 // plays after each.
 
-#include <QCoreApplication>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <thread>
 
-#include "platform/bass/bass.h"
-#include "platform/runtime/application.h"
-#include "platform/runtime/message_box.h"
-#include "platform/runtime/message_pump.h"
-#include "platform/runtime/unit_access.h"
-#include "platform/runtime/window_loader.h"
-#include "platform/ui_kit/qt_text.h"
 #include "player/playback.h"
-#include "player/player_state.h"
 #include "player/playlist.h"
-#include "player/window_design.h"
-#include "tools/radio_service/radio_service.h"
+#include "tests/player/player_operation_fixture.h"
 
 using namespace player;
+using namespace player_test;
 using namespace std::chrono_literals;
 using runtime::ByteSet;
 using runtime::Text;
 
 namespace {
-
-// The port that this test program's player is built to ask.
-constexpr int k_service_port = 18766;
-
-struct Message {
-    Text text;
-    Text title;
-    bool operator==(Message const&) const = default;
-};
-
-// GBK form of the service's UTF-8 texts.
-Text gbk(std::string const& utf8) { return ui_kit::from_qstring(QString::fromStdString(utf8)); }
-
-class PlayerOperationTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        static char name[] = "player_operation_test";
-        static char* argv[] = { name, nullptr };
-        // The window without its start-up: each test drives the operation itself.
-        auto designs = window_designs();
-        for (auto& design : designs)
-            design.events.clear();
-        runtime::start_runtime(1, argv, std::move(designs));
-        runtime::init_runtime();
-        bass::BASS_Init(-1, 44100, 0, 0, nullptr);
-    }
-
-    static void TearDownTestSuite() { bass::BASS_Free(); }
-
-    void SetUp() override
-    {
-        runtime::set_message_box_responder([this](runtime::MessageBoxRequest const& request) {
-            messages.push_back({ request.text, request.title });
-            return runtime::IDOK;
-        });
-        runtime::load_start_window(k_main_window);
-        song_list.clear();
-        song_index = 0;
-        current_sid.clear();
-        stream_channel = 0;
-        end_sync = 0;
-        radio::RadioServiceOptions options;
-        options.port = k_service_port;
-        options.song_seconds = 2;
-        options.log_file = "/dev/null";
-        ASSERT_EQ(service.start(options), std::nullopt);
-    }
-
-    void TearDown() override
-    {
-        if (stream_channel != 0) {
-            bass::BASS_ChannelStop(stream_channel);
-            bass::BASS_StreamFree(stream_channel);
-        }
-        runtime::destroy_window(k_main_window);
-        runtime::pump_pending_messages();
-        service.stop();
-        runtime::set_message_box_responder(nullptr);
-    }
-
-    std::vector<radio::LoggedRequest> playlist_requests() const
-    {
-        std::vector<radio::LoggedRequest> requests;
-        for (auto& request : service.request_log()) {
-            if (request.path == "/j/mine/playlist")
-                requests.push_back(request);
-        }
-        return requests;
-    }
-
-    std::vector<std::string> report_types() const
-    {
-        std::vector<std::string> types;
-        for (auto const& request : playlist_requests())
-            types.push_back(request.value("type").value_or("?"));
-        return types;
-    }
-
-    static bool pump_until(std::function<bool()> const& done, std::chrono::milliseconds limit)
-    {
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            std::this_thread::sleep_for(5ms);
-        }
-        return true;
-    }
-
-    static runtime::UnitValue read(std::uint32_t unit, int property)
-    {
-        return runtime::read_unit_property(k_main_window, unit, property, -1);
-    }
-
-    static bool stream_is_released(bass::HSTREAM stream)
-    {
-        return bass::BASS_ChannelGetPosition(stream, bass::BASS_POS_BYTE) == static_cast<bass::QWORD>(-1);
-    }
-
-    std::string sid_of_catalogue_song(int index) const { return service.catalogue().at(index).sid; }
-
-    radio::RadioService service;
-    std::vector<Message> messages;
-};
 
 TEST_F(PlayerOperationTest, StartAsksForAListAndPlaysItsFirstSong)
 {
@@ -169,6 +53,60 @@ TEST_F(PlayerOperationTest, StartAsksForAListAndPlaysItsFirstSong)
     EXPECT_EQ(cover[0], 0xFF); // a JPEG
     EXPECT_EQ(cover[1], 0xD8);
     EXPECT_TRUE(messages.empty());
+}
+
+// Checks the whole target of a playlist request: `query` up to "&r=", then
+// ten random characters of "0123456789abcdef".
+void expect_whole_query(radio::LoggedRequest const& request, std::string const& query)
+{
+    std::string const start = "/j/mine/playlist?" + query + "&r=";
+    ASSERT_EQ(request.target.substr(0, start.size()), start);
+    std::string const random = request.target.substr(start.size());
+    EXPECT_EQ(random.size(), 10u) << request.target;
+    EXPECT_EQ(random.find_first_not_of("0123456789abcdef"), std::string::npos) << request.target;
+}
+
+TEST_F(PlayerOperationTest, EveryRequestSendsItsWholeQueryInItsOrder)
+{
+    // Each report is made with the song paused, so that the position it
+    // sends is the one read just before.
+    auto paused_position = [] {
+        bass::BASS_ChannelPause(stream_channel);
+        return std::string(position_text());
+    };
+    struct Step {
+        char const* cause;
+        std::function<void()> act;
+        std::function<std::string()> query; // read just before the act
+    } const steps[] = {
+        { "start", [] { player_operation(1); },
+            [] { return std::string("type=n&sid=&pt=0.0&channel=0&from=mainsite"); } },
+        { "like", [] { player_operation(0, 1); },
+            [&] { return "type=r&sid=" + current_sid + "&pt=" + paused_position() + "&channel=0&pb=64&from=mainsite"; } },
+        { "unlike", [] { player_operation(0, 2); },
+            [&] { return "type=u&sid=" + current_sid + "&pt=" + paused_position() + "&channel=0&pb=64&from=mainsite"; } },
+        { "trash", [] { player_operation(0, std::nullopt, 1); },
+            [&] { return "type=b&sid=" + current_sid + "&pt=" + paused_position() + "&channel=0&pb=64&from=mainsite"; } },
+        { "skip", [] { player_operation(1); },
+            [&] { return "type=s&sid=" + current_sid + "&pt=" + paused_position() + "&channel=0&pb=64&from=mainsite"; } },
+        { "songs 2 and 3 follow without a request", [] {
+              on_song_end(end_sync, stream_channel, 0, nullptr);
+              on_song_end(end_sync, stream_channel, 0, nullptr);
+          },
+            [] { return std::string(); } },
+        { "the end of the list", [] { on_song_end(end_sync, stream_channel, 0, nullptr); },
+            [] { return "type=p&sid=" + current_sid + "&pt=0.0&channel=0&pb=64&from=mainsite"; } },
+    };
+    for (auto const& step : steps) {
+        SCOPED_TRACE(step.cause);
+        std::size_t const before = playlist_requests().size();
+        std::string const query = step.query();
+        step.act();
+        auto const requests = playlist_requests();
+        ASSERT_EQ(requests.size(), before + (query.empty() ? 0 : 1));
+        if (!query.empty())
+            expect_whole_query(requests.back(), query);
+    }
 }
 
 TEST_F(PlayerOperationTest, SongsOfTheListFollowWithoutRequestsAndTheLastEndBringsP)
@@ -208,7 +146,7 @@ TEST_F(PlayerOperationTest, ReportsCarryTheSongAndItsPosition)
     EXPECT_EQ(skip.value("pb"), "64");
     double const skipped_at = std::stod(skip.value("pt").value_or("0"));
     EXPECT_GE(skipped_at, 1.0);
-    EXPECT_LT(skipped_at, 2.0);
+    EXPECT_LE(skipped_at, 2.0); // the song's length
     EXPECT_EQ(skip.value("pt")->find('.'), skip.value("pt")->size() - 2); // one decimal
     EXPECT_EQ(current_sid, sid_of_catalogue_song(3));
     EXPECT_EQ(song_index, 1);
@@ -232,8 +170,9 @@ TEST_F(PlayerOperationTest, HeartReportsLeaveTheSongPlaying)
         player_operation(0, like_op);
     EXPECT_EQ(report_types(), (std::vector<std::string> { "n", "r", "u", "u", "u" }));
     for (auto const& request : playlist_requests()) {
-        if (request.value("type") != "n")
+        if (request.value("type") != "n") {
             EXPECT_EQ(request.value("sid"), sid_of_catalogue_song(0));
+        }
     }
     EXPECT_EQ(stream_channel, playing);
     EXPECT_EQ(song_index, 0);
@@ -332,7 +271,7 @@ TEST_F(PlayerOperationTest, PlaySongShowsTheSongAndSetsTheHeart)
 {
     std::string const base = service.base_url();
     std::string const stream = base + "/song/" + sid_of_catalogue_song(0) + ".mp3";
-    std::string const cover = "127.0.0.1:" + std::to_string(k_service_port) + "/cover/" + sid_of_catalogue_song(0) + ".jpg";
+    std::string const cover = service.host() + "/cover/" + sid_of_catalogue_song(0) + ".jpg";
     // Songs in reply order: liked "0", liked empty, liked "1", no artist, and
     // a stream that cannot be opened.
     service.queue_reply({ .body = "{\"r\":0,\"song\":["

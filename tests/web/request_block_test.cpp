@@ -9,23 +9,11 @@ using runtime::Array;
 
 namespace {
 
-ByteSet file_bytes(int file)
+// The bytes of a literal that may hold NUL bytes, without its terminator.
+template <std::size_t size>
+ByteSet bytes_of(char const (&literal)[size])
 {
-    // The whole file, read back through the runtime's own reader.
-    runtime::rewind_file(file);
-    ByteSet bytes;
-    while (!runtime::at_end_of_file(file)) {
-        Array<ByteSet> one(1);
-        if (!runtime::read_values(file, one))
-            break;
-        ByteSet count(4);
-        auto size = static_cast<std::uint32_t>(one.item(1).size());
-        for (int i = 0; i < 4; ++i)
-            count[i] = static_cast<std::uint8_t>(size >> (8 * i));
-        bytes.insert(bytes.end(), count.begin(), count.end());
-        bytes.insert(bytes.end(), one.item(1).begin(), one.item(1).end());
-    }
-    return bytes;
+    return ByteSet(literal, literal + size - 1);
 }
 
 TEST(RequestBlock, WorkedExampleIs64Bytes)
@@ -34,17 +22,14 @@ TEST(RequestBlock, WorkedExampleIs64Bytes)
     int file = runtime::create_memory_file();
     ASSERT_TRUE(write_request_block(file, block));
 
-    ByteSet expected { 0x13, 0, 0, 0 };
-    for (char c : std::string("http://vornak.test/"))
-        expected.push_back(static_cast<std::uint8_t>(c));
-    for (std::uint8_t b : { 3, 0, 0, 0, int('G'), int('E'), int('T') })
-        expected.push_back(b);
-    for (int i = 0; i < 4; ++i)
-        expected.insert(expected.end(), { 0, 0, 0, 0 });
-    for (int i = 0; i < 3; ++i)
-        expected.insert(expected.end(), { 2, 0, 0, 0, 0xBC, 0xD9 });
-    ASSERT_EQ(expected.size(), 64u);
-    EXPECT_EQ(file_bytes(file), expected);
+    // Each item a 32-bit little-endian count and its bytes: the URL, "GET",
+    // four empty items, then "假" three times.
+    ByteSet const example = bytes_of("\x13\0\0\0" "http://vornak.test/"
+                                     "\x03\0\0\0" "GET"
+                                     "\0\0\0\0" "\0\0\0\0" "\0\0\0\0" "\0\0\0\0"
+                                     "\x02\0\0\0" "\xBC\xD9" "\x02\0\0\0" "\xBC\xD9" "\x02\0\0\0" "\xBC\xD9");
+    ASSERT_EQ(example.size(), 64u);
+    EXPECT_EQ(runtime::memory_file_contents(file), example);
     runtime::close_file_number(file);
 }
 

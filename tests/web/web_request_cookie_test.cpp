@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "tests/platform/wininet/raw_http_server.h"
 
@@ -28,8 +30,9 @@ Text target_of(Text const& request)
 Text folder_of(Text const& target) { return target.substr(0, target.find('/', 1)); }
 
 // Sets the cookie that the query names ("/<folder>/set?name=value") for the
-// folder of the path and reports the Cookie line it was sent.
-RawReply cookie_reply(Text const& request, Text const& extra_headers = "")
+// folder of the path, `set_delay_ms` after the request, and reports the
+// Cookie line it was sent.
+RawReply cookie_reply(Text const& request, Text const& extra_headers = "", int set_delay_ms = 0)
 {
     Text const target = target_of(request);
     Text headers = extra_headers;
@@ -38,13 +41,15 @@ RawReply cookie_reply(Text const& request, Text const& extra_headers = "")
         headers += "Set-Cookie: " + target.substr(query + 5) + "; path=" + folder_of(target) + "\r\n";
     size_t at = request.find("\r\nCookie: ");
     Text sent = at == Text::npos ? "" : request.substr(at + 10, request.find("\r\n", at + 2) - at - 10);
-    return RawReply { http_reply("200 OK", headers, sent) };
+    return RawReply { http_reply("200 OK", headers, sent), query != Text::npos ? set_delay_ms : 0 };
 }
 
 // A server of cookie_reply. Each test uses a folder of its own.
-RawHttpServer cookie_server(Text const& extra_headers = "")
+RawHttpServer cookie_server(Text const& extra_headers = "", int set_delay_ms = 0)
 {
-    return RawHttpServer([extra_headers](Text const& request) { return cookie_reply(request, extra_headers); });
+    return RawHttpServer([extra_headers, set_delay_ms](Text const& request) {
+        return cookie_reply(request, extra_headers, set_delay_ms);
+    });
 }
 
 // The cookies of the Cookie line, sorted: the store chooses their order.
@@ -85,6 +90,17 @@ TEST(WebRequestCookies, ReceivedCookiesAreStoredAndSentBack)
     Text url = server.url("/stored/look");
     ByteSet reply = web_request(url, {}, {}, {}, {}, Text("mine=2"));
     EXPECT_EQ(Text(reply.begin(), reply.end()), "mine=2");
+}
+
+TEST(WebRequestCookies, ACookieThatComesAfterTheGiveUpIsNotStored)
+{
+    RawHttpServer server = cookie_server("", /*set_delay_ms=*/2000);
+    Text url = server.url("/late/set?late=1");
+    ByteSet const reply = web_request(url, {}, {}, {}, {}, {}, /*timeout_s=*/1);
+    EXPECT_EQ(Text(reply.begin(), reply.end()), k_web_request_timeout_text);
+    // Well past the reply's time, and the time a worker would take to store it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(cookies_sent(server, "/late"), std::set<Text>());
 }
 
 TEST(WebRequestCookies, CookiesOfAReplyWithLongHeadersReachTheStore)

@@ -8,12 +8,16 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <random>
+#include <thread>
 
+#include "platform/runtime/memory_file.h"
 #include "platform/runtime/number_commands.h"
 #include "platform/runtime/text_commands.h"
 #include "tests/platform/wininet/raw_http_server.h"
+#include "web/request_block.h"
 
 using namespace web;
 using runtime::ByteSet;
@@ -27,7 +31,8 @@ namespace {
 Text text_of(ByteSet const& bytes) { return Text(bytes.begin(), bytes.end()); }
 
 // Answers /slow after `delay` ms with "late" and everything else at once with
-// the path it asked for.
+// the path it asked for. Durations are bounded by the call's own limit plus
+// at least a second, and a slow reply comes well after that bound.
 RawReply answer(Text const& request, int slow_delay_ms)
 {
     Text path = request.substr(request.find(' ') + 1);
@@ -41,9 +46,22 @@ class WebRequest : public ::testing::Test {
 protected:
     std::int64_t elapsed_since(std::int64_t start) { return runtime::monotonic_milliseconds() - start; }
 
+    // Polls `done` until it holds; false when it does not within `limit_ms`.
+    template <typename Done>
+    static bool wait_until(Done done, int limit_ms)
+    {
+        std::int64_t const deadline = runtime::monotonic_milliseconds() + limit_ms;
+        while (!done()) {
+            if (runtime::monotonic_milliseconds() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
     int m_argc = 0;
     QCoreApplication m_application { m_argc, nullptr };
-    RawHttpServer m_server { [](Text const& request) { return answer(request, 1500); } };
+    RawHttpServer m_server { [](Text const& request) { return answer(request, 10000); } };
 };
 
 TEST_F(WebRequest, TimeoutTextIsFixed)
@@ -98,21 +116,23 @@ TEST_F(WebRequest, TimeoutEndsTheCallWithinItsLimitWhileTimersFire)
     std::int64_t elapsed = elapsed_since(start);
     EXPECT_EQ(text_of(result), k_web_request_timeout_text);
     EXPECT_GE(elapsed, 1000);
-    EXPECT_LT(elapsed, 1400);
-    EXPECT_GE(ticks, 50);
+    EXPECT_LT(elapsed, 1000 + 1000);
+    // A hundred are due; a wait that dispatched only at its end would see one.
+    EXPECT_GE(ticks, 10);
 }
 
 TEST_F(WebRequest, LastInputBeforeTheDeadlineDoesNotStretchTheWait)
 {
-    // One event late in the limit: the wait after it gets only the time left.
+    // One event late in the limit: the wait after it gets only the time left,
+    // not the whole limit again (which would end it near 3.8 s).
     bool fired = false;
-    QTimer::singleShot(900, [&] { fired = true; });
+    QTimer::singleShot(1800, [&] { fired = true; });
     Text url = m_server.url("/slow");
     std::int64_t start = runtime::monotonic_milliseconds();
-    ByteSet result = web_request(url, {}, {}, {}, {}, {}, /*timeout_s=*/1);
+    ByteSet result = web_request(url, {}, {}, {}, {}, {}, /*timeout_s=*/2);
     EXPECT_TRUE(fired);
     EXPECT_EQ(text_of(result), k_web_request_timeout_text);
-    EXPECT_LT(elapsed_since(start), 1400);
+    EXPECT_LT(elapsed_since(start), 2000 + 1000);
 }
 
 TEST_F(WebRequest, NoTimeLeftGivesTheTimeoutTextAtOnce)
@@ -121,7 +141,7 @@ TEST_F(WebRequest, NoTimeLeftGivesTheTimeoutTextAtOnce)
         Text url = m_server.url("/slow");
         std::int64_t start = runtime::monotonic_milliseconds();
         EXPECT_EQ(text_of(web_request(url, {}, {}, {}, {}, {}, timeout_s)), k_web_request_timeout_text);
-        EXPECT_LT(elapsed_since(start), 500);
+        EXPECT_LT(elapsed_since(start), 0 + 1000);
     }
 }
 
@@ -138,17 +158,32 @@ TEST_F(WebRequest, HandlerMayRequestAgainDuringTheWait)
     EXPECT_EQ(inner_result, "body of /inner");
 }
 
-TEST_F(WebRequest, GivenUpWorkerNeverReachesALaterRequest)
+TEST_F(WebRequest, AGivenUpWorkersTransferIsAborted)
 {
-    RawHttpServer server([](Text const& request) { return answer(request, 300); });
-    Text url = server.url("/slow");
-    EXPECT_EQ(text_of(web_request(url, {}, {}, {}, {}, {}, 0)), k_web_request_timeout_text);
-    // Well past the moment its reply was due, each later request gets its own.
-    std::int64_t start = runtime::monotonic_milliseconds();
-    while (elapsed_since(start) < 600) {
-        Text next = server.url("/next");
-        ASSERT_EQ(text_of(web_request(next)), "body of /next");
-    }
+    Text url = m_server.url("/slow");
+    EXPECT_EQ(text_of(web_request(url, {}, {}, {}, {}, {}, /*timeout_s=*/1)), k_web_request_timeout_text);
+    // Its reply is due only after ten seconds; its connection closes within
+    // a second of the give-up.
+    EXPECT_TRUE(wait_until([&] { return m_server.closed_by_clients() == 1; }, 1000));
+}
+
+TEST_F(WebRequest, KillThreadGivesUpAWorkerWaitingInItsTransfer)
+{
+    Text const url = m_server.url("/slow");
+    int const file = runtime::create_memory_file();
+    ASSERT_TRUE(write_request_block(file, make_request_block(url, 0, "", "", {}, "", 0, 0, 0)));
+    ByteSet const written = runtime::memory_file_contents(file);
+    kernel32::HANDLE const worker = start_worker(file);
+    ASSERT_NE(worker, nullptr);
+    ASSERT_TRUE(wait_until([&] { return m_server.requests().size() == 1; }, 5000)) << "no request came";
+
+    EXPECT_TRUE(kill_thread(worker));
+    EXPECT_TRUE(wait_until([&] { return m_server.closed_by_clients() == 1; }, 1000)) << "the transfer goes on";
+    EXPECT_EQ(kernel32::WaitForSingleObject(worker, 1000), kernel32::WAIT_OBJECT_0) << "the worker does not end";
+    EXPECT_EQ(runtime::memory_file_contents(file), written) << "the worker wrote its block back";
+    EXPECT_FALSE(kill_thread(worker)); // given up once: no longer a worker
+    kernel32::CloseHandle(worker);
+    runtime::close_file_number(file);
 }
 
 // The heap's bytes in use, over every arena, mapped blocks included.

@@ -351,6 +351,10 @@ TEST_F(BassStream, StreamsCreatedPlayedAndFreedLeaveNothingBehind)
     play_briefly(200);
     std::this_thread::sleep_for(200ms);
     EXPECT_LE(process_status("Threads"), threads + 2);
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "resident memory is not compared under AddressSanitizer: its quarantine holds freed memory back "
+                 << "(now " << process_status("VmRSS") - memory << " kB more)";
+#endif
     EXPECT_LT(process_status("VmRSS") - memory, 4096) << "kB";
 }
 

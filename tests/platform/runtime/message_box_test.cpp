@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "tests/platform/runtime/test_runtime.h"
@@ -35,12 +36,12 @@ TEST_F(MessageBoxTest, MessageBoxesGoToTheResponderOnTheWindowsThread)
     EXPECT_EQ(show_message_box("bass.dll版本不对！", 0, Text("提示：")), IDOK);
     EXPECT_EQ(show_message_box("没有歌曲"), IDOK);
 
-    bool done = false;
+    std::atomic<bool> done = false; // polled by this thread while the worker runs
     std::thread worker([&] {
         show_message_box("初始化失败！", MB_OK | MB_ICONINFORMATION);
         done = true;
     });
-    pump_until([&] { return done; });
+    pump_until([&] { return done.load(); });
     worker.join();
 
     ASSERT_EQ(requests.size(), 3u);

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "platform/runtime/application.h"
@@ -112,8 +113,8 @@ TEST_F(WindowRuntimeTest, AccessFromAnotherThreadIsCarriedToTheWindowsThread)
     int ticks = 0;
     g_hooks.tick = [&] { ++ticks; };
     load_start_window(k_window);
-    bool done = false;
-    UnitValue toggle;
+    std::atomic<bool> done = false; // polled by this thread while the worker runs
+    UnitValue toggle;                // read only after the join
     std::thread worker([&] {
         // A timer started from any thread but its own would never tick.
         write_unit_property(k_window, k_timer, ui_kit::k_tick_interval, -1, 5);
@@ -121,7 +122,7 @@ TEST_F(WindowRuntimeTest, AccessFromAnotherThreadIsCarriedToTheWindowsThread)
         toggle = read_unit_property(k_window, k_toggle, ui_kit::k_toggle_state, -1);
         done = true;
     });
-    pump_until([&] { return done; });
+    pump_until([&] { return done.load(); });
     worker.join();
     EXPECT_EQ(toggle, 1);
     EXPECT_EQ(read_unit_property(k_window, k_label, ui_kit::k_label_text, -1), "城市与海");

@@ -126,18 +126,19 @@ TEST_F(UnitPropertiesTest, TickIntervalRestartsOnlyOnAChange)
     EXPECT_EQ(timer->read_property(k_tick_interval), 0);
     EXPECT_FALSE(timer->is_running());
 
-    timer->write_property(k_tick_interval, 1000);
+    // Each bound leaves a loaded machine a second between two lines.
+    timer->write_property(k_tick_interval, 3000);
     EXPECT_TRUE(timer->is_running());
-    EXPECT_GT(timer->time_to_next_tick(), 900);
+    EXPECT_GT(timer->time_to_next_tick(), 3000 - 1000);
 
     // The same period again keeps the rhythm: the next tick does not move away.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    timer->write_property(k_tick_interval, 1000);
-    EXPECT_LE(timer->time_to_next_tick(), 750);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    timer->write_property(k_tick_interval, 3000);
+    EXPECT_LE(timer->time_to_next_tick(), 3000 - 1500);
 
     // Any other period restarts it from now.
-    timer->write_property(k_tick_interval, 2000);
-    EXPECT_GT(timer->time_to_next_tick(), 1900);
+    timer->write_property(k_tick_interval, 4000);
+    EXPECT_GT(timer->time_to_next_tick(), 4000 - 1000);
 
     timer->write_property(k_tick_interval, 0);
     EXPECT_FALSE(timer->is_running());

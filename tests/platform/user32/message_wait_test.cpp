@@ -4,7 +4,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -16,19 +15,15 @@ using user32::QS_ALLEVENTS;
 
 namespace {
 
-std::atomic<int> g_sleep_ms { 0 };
-
-std::uint32_t sleep_then_end(std::intptr_t)
+// The sleep goes in the thread's parameter: each thread has its own, however
+// late it starts.
+std::uint32_t sleep_then_end(std::intptr_t milliseconds)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(g_sleep_ms.load()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     return 0;
 }
 
-HANDLE thread_that_sleeps(int milliseconds)
-{
-    g_sleep_ms = milliseconds;
-    return CreateThread(sleep_then_end, 0, nullptr);
-}
+HANDLE thread_that_sleeps(int milliseconds) { return CreateThread(sleep_then_end, milliseconds, nullptr); }
 
 class MessageWait : public ::testing::Test {
 protected:
@@ -38,7 +33,8 @@ protected:
 
 TEST_F(MessageWait, TimerTicksRunInsideTheWaitUntilTheThreadEnds)
 {
-    HANDLE worker = thread_that_sleeps(300);
+    // A hundred ticks are due while it sleeps; a tenth of them must come.
+    HANDLE worker = thread_that_sleeps(1000);
     int ticks = 0;
     int nested_results = 0;
     QTimer timer;
@@ -68,7 +64,7 @@ TEST_F(MessageWait, TimerTicksRunInsideTheWaitUntilTheThreadEnds)
     EXPECT_GE(ticks, 10);
     EXPECT_GE(input_results, 10);
     EXPECT_EQ(nested_results, 1);
-    EXPECT_LT(waited, 5000);
+    EXPECT_LT(waited, 1000 + 4000);
     // An ended thread returns at once, without dispatching.
     int ticks_before = ticks;
     EXPECT_EQ(MsgWaitForMultipleObjects(1, &worker, false, 10000, QS_ALLEVENTS), WAIT_OBJECT_0);

@@ -82,6 +82,12 @@ std::vector<std::string> RawHttpServer::requests() const
     return m_requests;
 }
 
+int RawHttpServer::closed_by_clients() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_closed_by_clients;
+}
+
 std::string RawHttpServer::last_request() const
 {
     std::lock_guard lock(m_mutex);
@@ -119,6 +125,34 @@ void RawHttpServer::accept_loop()
     }
 }
 
+bool RawHttpServer::client_closes_during(int connection, int delay_ms)
+{
+    // Looks at the connection every few milliseconds; the delay ends early
+    // when the server stops.
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay_ms);
+    bool watching = true;
+    for (;;) {
+        {
+            std::unique_lock lock(m_mutex);
+            if (m_stop || std::chrono::steady_clock::now() >= deadline)
+                return false;
+            if (!watching)
+                m_stopping.wait_until(lock, deadline, [this] { return m_stop; });
+        }
+        if (!watching)
+            continue;
+        pollfd readable { connection, POLLIN, 0 };
+        if (poll(&readable, 1, 20) <= 0)
+            continue;
+        char byte;
+        ssize_t const count = recv(connection, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (count == 0 || (count < 0 && errno != EAGAIN && errno != EINTR))
+            return true;
+        // More bytes from the client: its end is open; only the delay is left.
+        watching = count < 0;
+    }
+}
+
 void RawHttpServer::serve(int connection)
 {
     std::string request;
@@ -144,9 +178,11 @@ void RawHttpServer::serve(int connection)
         }
         reply = m_respond(request);
     }
-    {
-        std::unique_lock lock(m_mutex);
-        m_stopping.wait_for(lock, std::chrono::milliseconds(reply.delay_ms), [this] { return m_stop; });
+    if (client_closes_during(connection, reply.delay_ms)) {
+        std::lock_guard lock(m_mutex);
+        ++m_closed_by_clients;
+        close(connection);
+        return;
     }
     // Sends all of `bytes`; false once the client has gone away, the server
     // stops or the reply's time is up.

@@ -16,10 +16,11 @@
 namespace test_support {
 
 struct RawReply {
-    std::string bytes;         // sent as they are, then the connection is closed
-    int delay_ms = 0;          // before answering; cut short when the server stops
+    std::string bytes;              // sent as they are, then the connection is closed
+    int delay_ms = 0;               // before answering; cut short when the server stops,
+                                    // and when the client closes its end (then nothing is sent)
     std::string endless_piece = {}; // when given, sent again and again after `bytes` until the client goes away
-    int hold_ms = 0;           // the connection is kept open this long after the last byte, unless the client goes away
+    int hold_ms = 0;                // the connection is kept open this long after the last byte, unless the client goes away
 };
 
 // A complete reply: the status line, `headers` (each ended by CR LF),
@@ -49,10 +50,15 @@ public:
     // The bytes of all replies sent so far.
     std::size_t bytes_sent() const;
 
+    // How many clients closed their end while their reply was delayed.
+    int closed_by_clients() const;
+
 private:
     bool stopping() const;
     void accept_loop();
     void serve(int connection);
+    // Waits `delay_ms`; true as soon as the client has closed `connection`.
+    bool client_closes_during(int connection, int delay_ms);
 
     Responder m_respond;
     int m_listener = -1;
@@ -62,6 +68,7 @@ private:
     bool m_stop = false;
     std::vector<std::string> m_requests;
     std::size_t m_bytes_sent = 0;
+    int m_closed_by_clients = 0;
     std::vector<std::thread> m_connections;
     std::thread m_acceptor;
 };

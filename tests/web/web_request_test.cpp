@@ -186,6 +186,14 @@ TEST_F(WebRequest, KillThreadGivesUpAWorkerWaitingInItsTransfer)
     runtime::close_file_number(file);
 }
 
+// AddressSanitizer's allocator keeps no count that mallinfo2 reports: under
+// it the heap in use always reads 0, and a comparison of it proves nothing.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool k_heap_is_counted = false;
+#else
+constexpr bool k_heap_is_counted = true;
+#endif
+
 // The heap's bytes in use, over every arena, mapped blocks included.
 std::size_t heap_in_use()
 {
@@ -235,8 +243,11 @@ TEST_F(WebRequest, RepliesOverTheLimitEndAsFailedExchanges)
             EXPECT_LT(server.bytes_sent(), 2 * limit);
         }
         // Everything that the request held is released.
-        EXPECT_LT(heap_in_use(), heap_before + (1 << 20));
+        if (k_heap_is_counted)
+            EXPECT_LT(heap_in_use(), heap_before + (1 << 20));
     }
+    if (!k_heap_is_counted)
+        GTEST_SKIP() << "the release of the heap is not checked under AddressSanitizer: its allocator reports no heap in use";
 }
 
 TEST(WebRequestThreads, KillThreadOnlyGivesUpWorkers)

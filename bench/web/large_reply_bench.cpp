@@ -22,10 +22,10 @@
 //    - a cover of 100 MB, sent without its length, song 1 playing for 3 s;
 //    each misbehaving row against normal use in the same run.
 //
-// Run, under the tests' lock (the player's service address, and so the port,
-// is built in):
-//   flock /tmp/lantong_ctest.lock build/bench/web/large_reply_bench [runs]
-// (5 runs by default; a run takes about half a minute.)
+// Run: build/bench/web/large_reply_bench [runs]
+// (5 runs by default; a run takes about half a minute.) It runs itself in a
+// loopback network of its own (tests/support/private_loopback), since its
+// player asks a fixed port.
 // Targets: the player's peak RSS at most 400 MiB in every row.
 
 #include <sys/socket.h>
@@ -56,6 +56,7 @@
 #include "player/playlist.h"
 #include "tests/e2e/support/child_process.h"
 #include "tests/e2e/support/desktop.h"
+#include "tests/support/private_loopback.h"
 #include "tools/radio_service/cover_painter.h"
 #include "tools/radio_service/mp3_encoder.h"
 #include "tools/radio_service/playlist_reply.h"
@@ -168,7 +169,7 @@ public:
         // No exit from here: the virtual desktop, a child of this process,
         // would outlive it.
         if (!m_server.bind_to_port("127.0.0.1", SERVICE_PORT)) {
-            std::fprintf(stderr, "port %d is in use: run under the tests' lock\n", SERVICE_PORT);
+            std::fprintf(stderr, "port %d is in use\n", SERVICE_PORT);
             return;
         }
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
@@ -533,6 +534,9 @@ int run_part_two(int runs)
 
 int main(int argc, char** argv)
 {
+    // The player asks a fixed port: the service and it meet in a loopback
+    // network of their own, which the measuring children share.
+    test_support::rerun_in_private_loopback(argv);
     if (argc == 3 && std::string(argv[1]) == "--measure") {
         Memory const memory = std::string(argv[2]) == "player" ? measure_player_path() : measure_plain_libcurl();
         std::printf("%s%f %f %f %f %ld\n", k_measured, memory.heap_mib, memory.rss_mib, memory.peak_rss_mib, memory.received_mib,

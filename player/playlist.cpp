@@ -1,5 +1,6 @@
 #include "player/playlist.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/bass/bass.h"
@@ -179,9 +180,10 @@ void parse_playlist(Text& reply)
     if (match_count == 0)
         show_message_box("匹配文本数量为0");
 
-    // 6. One record per object. Each starts from nine empty texts, so no
-    // song takes a field of the song before it.
-    for (int i = 1; i <= match_count; ++i) {
+    // 6. One record per object, up to the limit. Each starts from nine empty
+    // texts, so no song takes a field of the song before it.
+    int const song_count = std::min(match_count, k_song_list_limit);
+    for (int i = 1; i <= song_count; ++i) {
         SongRecord record;
         pieces = split_by_delimiter(matcher.regex_submatch_text(i, 1), ",");
         for (auto const& piece : pieces)

@@ -5,7 +5,10 @@
 //    of every playlist reply, request_playlist ("n", which is web_request and
 //    utf8_bytes_to_text) and then parse_playlist, for
 //    - a reply of 16,000,000 bytes (about 57,000 songs as the stand-in
-//      service writes them, just under the web layer's 16 MiB limit), and
+//      service writes them, just under the web layer's 16 MiB limit; the
+//      list keeps the first 10,000),
+//    - a reply of 16 MiB of empty song objects ("{}", 8,388,608 of them:
+//      the most objects that the limit lets through), and
 //    - a reply whose body never ends (cut off at the limit: no song).
 //    Reported: the heap's high-water mark above its level before the request
 //    (the program's own operator new, heap_meter) and the process's peak RSS
@@ -16,6 +19,8 @@
 //    (VmHWM) with
 //    - normal use: the stand-in radio service, song 1 playing for 3 s;
 //    - the reply of 16,000,000 bytes of part 1, song 1 playing for 3 s;
+//    - the 16 MiB of empty song objects of part 1, until the first of them
+//      (a song without texts or stream) has been shown, and 1 s more;
 //    - a playlist body that never ends (the first list, the further list and
 //      the three message boxes that follow);
 //    - a playlist reply of 50 MB, sent without its length;
@@ -110,8 +115,19 @@ std::string const& song_objects()
     return objects;
 }
 
+// A reply of as many copies of `object` as the web layer's limit takes.
+std::string objects_up_to_the_limit(std::string const& object)
+{
+    std::string reply;
+    reply.reserve(web::k_reply_body_limit);
+    while (reply.size() + object.size() <= web::k_reply_body_limit)
+        reply += object;
+    return reply;
+}
+
 enum class Misbehaviour {
     large_playlist,    // a playlist reply of k_large_reply bytes
+    empty_objects,     // a reply of the limit, made of empty song objects
     endless_playlist,  // a playlist body that never ends
     playlist_50mb,     // 50 MB of playlist, without its length
     cover_100mb,       // one song, whose cover is 100 MB without its length
@@ -132,6 +148,9 @@ public:
             switch (misbehaviour) {
             case Misbehaviour::large_playlist:
                 response.set_content(large_playlist(), "application/json");
+                break;
+            case Misbehaviour::empty_objects:
+                response.set_content(empty_objects(), "application/json");
                 break;
             case Misbehaviour::endless_playlist:
                 stream(response, std::size_t(-1));
@@ -196,6 +215,14 @@ public:
     static std::string const& large_playlist()
     {
         static std::string const reply = playlist_of_size(k_large_reply);
+        return reply;
+    }
+
+    static std::string const& empty_objects()
+    {
+        // The shortest object, so the most of them: a reply of objects with
+        // their nine keys and empty values weighs far less.
+        static std::string const reply = objects_up_to_the_limit("{}");
         return reply;
     }
 
@@ -352,6 +379,7 @@ std::optional<Memory> measure_in_child(char const* self, std::string const& what
 enum class Moment {
     playing,       // its song has been asked for and 3 s have passed
     three_boxes,   // three message boxes have been shown and answered
+    empty_song,    // a song without texts has been shown ("--" as the caption) and 1 s has passed
 };
 
 double player_peak_rss(e2e::Desktop const& desktop, Moment moment,
@@ -366,6 +394,10 @@ double player_peak_rss(e2e::Desktop const& desktop, Moment moment,
             if (!e2e::answer_message_box(desktop, ".+", player->pid(), 60s))
                 return -1;
         }
+    } else if (moment == Moment::empty_song) {
+        if (!desktop.wait_for_window("^--$", 60s, player->pid()))
+            return -1;
+        std::this_thread::sleep_for(1s);
     } else {
         auto const deadline = Clock::now() + 60s;
         while (!song_asked_for()) {
@@ -401,7 +433,9 @@ double misbehaving(e2e::Desktop const& desktop, Misbehaviour misbehaviour)
     if (!service.listening())
         return -1;
     bool const gives_a_song = misbehaviour == Misbehaviour::large_playlist || misbehaviour == Misbehaviour::cover_100mb;
-    Moment const moment = gives_a_song ? Moment::playing : Moment::three_boxes;
+    Moment const moment = misbehaviour == Misbehaviour::empty_objects ? Moment::empty_song
+        : gives_a_song                                                ? Moment::playing
+                                                                      : Moment::three_boxes;
     return player_peak_rss(desktop, moment, [&] { return service.asked_for("/song/"); });
 }
 
@@ -435,9 +469,11 @@ int run_part_one(char const* self, int runs)
         Misbehaviour misbehaviour;
     } const rows[] = {
         { "16,000,000-byte reply", Misbehaviour::large_playlist },
+        { "16 MiB of empty song objects", Misbehaviour::empty_objects },
         { "never-ending reply", Misbehaviour::endless_playlist },
     };
     MisbehavingService::large_playlist();
+    MisbehavingService::empty_objects();
     for (auto const& row : rows) {
         std::vector<double> heap, rss, peak_rss, curl_heap, curl_rss, heap_ratio, rss_ratio;
         Memory last;
@@ -494,6 +530,7 @@ int run_part_two(int runs)
         Misbehaviour misbehaviour;
     } const rows[] = {
         { "16,000,000-byte playlist reply", Misbehaviour::large_playlist },
+        { "16 MiB of empty song objects", Misbehaviour::empty_objects },
         { "never-ending playlist body", Misbehaviour::endless_playlist },
         { "50 MB playlist reply", Misbehaviour::playlist_50mb },
         { "100 MB cover", Misbehaviour::cover_100mb },

@@ -185,8 +185,9 @@ void web_request_worker(int file)
     // 12. Close the request, the connection and the session.
     close_handles();
 
-    // 13. Cookies.
-    if (!link.given_up() && holds(raw_headers, "Set-Cookie: ")) {
+    // 13. Cookies. A worker given up meanwhile stores none of them: the link
+    // looks and stores in one step.
+    if (holds(raw_headers, "Set-Cookie: ")) {
         int lines = create_memory_file();
         write_text_values(lines, raw_headers);
         rewind_file(lines);
@@ -200,7 +201,8 @@ void web_request_worker(int file)
                 Text const cookie_url = "http://" + host;
                 Text const name = text_left(rest, e - 1);
                 Text const data = text_right(rest, text_byte_length(rest) - e);
-                InternetSetCookieA(cookie_url.c_str(), name.c_str(), data.c_str());
+                if (!link.store_cookie(cookie_url.c_str(), name.c_str(), data.c_str()))
+                    break;
             }
         }
         close_file_number(lines);

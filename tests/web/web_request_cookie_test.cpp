@@ -7,7 +7,9 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/runtime/memory_file.h"
 #include "tests/platform/wininet/raw_http_server.h"
+#include "web/web_request_worker_link.h"
 
 using namespace web;
 using runtime::ByteSet;
@@ -101,6 +103,22 @@ TEST(WebRequestCookies, ACookieThatComesAfterTheGiveUpIsNotStored)
     // Well past the reply's time, and the time a worker would take to store it.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     EXPECT_EQ(cookies_sent(server, "/late"), std::set<Text>());
+}
+
+// A worker given up once its reply is in hand stores none of its cookies.
+TEST(WebRequestCookies, AGivenUpWorkerStoresNoCookie)
+{
+    RawHttpServer server = cookie_server();
+    int const file = runtime::create_memory_file();
+    expect_worker(file);
+    {
+        WorkerLink link(file);
+        EXPECT_TRUE(link.store_cookie("http://127.0.0.1", "before", "1; path=/link"));
+        give_up_worker(file);
+        EXPECT_FALSE(link.store_cookie("http://127.0.0.1", "after", "1; path=/link"));
+    }
+    runtime::close_file_number(file);
+    EXPECT_EQ(cookies_sent(server, "/link"), std::set<Text>({ "before=1" }));
 }
 
 TEST(WebRequestCookies, CookiesOfAReplyWithLongHeadersReachTheStore)

@@ -41,8 +41,9 @@ void play_song(int song_number)
     }
 
     // 3. The cover; a URL without scheme is completed in the song's record.
-    ByteSet const cover = web::web_request(song.picture);
-    write_main_window(k_cover_unit, k_picture_bytes, cover);
+    // Its bytes are handed on, not copied: the unit keeps its own.
+    ByteSet cover = web::web_request(song.picture);
+    write_main_window(k_cover_unit, k_picture_bytes, std::move(cover));
 
     // 4. and 5. The song's texts.
     write_main_window(k_song_info_unit, k_label_text, song.title + "\r\n" + song.albumtitle + "\r\n" + song.artist);

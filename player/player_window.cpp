@@ -1,5 +1,9 @@
 #include "player/player_window.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #include "platform/bass/bass.h"
 #include "platform/internet/http_read_file.h"
 #include "platform/runtime/application.h"
@@ -26,6 +30,9 @@ char const k_about_text[]
       "垃圾桶表示不想再听到这首歌，并立刻换下一首；右上角的叉关闭播放器。按住封面或歌曲信息可以拖动窗口。\r\n\r\n"
       "岚桐FM播放器由砾川工作室制作。";
 
+// The library's answer for a length it cannot tell.
+constexpr QWORD k_unknown_length = static_cast<QWORD>(-1);
+
 // The display units whose presses go to the window beneath, in this order.
 std::uint32_t const k_mouse_transparent_units[] = {
     k_song_info_unit, k_elapsed_time_unit, k_total_time_unit, k_cover_unit, k_title_label_unit, k_progress_unit,
@@ -41,7 +48,15 @@ void write_main_window(std::uint32_t unit, int property, UnitValue const& value)
     write_unit_property(k_main_window, unit, property, -1, value);
 }
 
-std::int32_t whole_seconds(double seconds) { return static_cast<std::int32_t>(seconds); }
+// Seconds truncated toward zero. The library's error values turned into
+// seconds can lie far outside 32 bits, where the conversion itself would be
+// undefined, so they are clamped first.
+std::int32_t whole_seconds(double seconds)
+{
+    if (std::isnan(seconds))
+        return 0;
+    return static_cast<std::int32_t>(std::clamp(seconds, double(INT32_MIN), double(INT32_MAX)));
+}
 
 }
 
@@ -182,8 +197,11 @@ void on_timer_tick()
     write_main_window(k_progress_unit, k_progress_position, position);
     write_main_window(k_elapsed_time_unit, k_label_text, seconds_to_hms(position));
 
+    // A length that the library cannot tell (-1, as for a live stream) shows
+    // as no length at all: 0:0:0 over an empty bar.
+    QWORD const length_bytes = BASS_ChannelGetLength(stream_channel, BASS_POS_BYTE);
     std::int32_t const length
-        = whole_seconds(BASS_ChannelBytes2Seconds(stream_channel, BASS_ChannelGetLength(stream_channel, BASS_POS_BYTE)));
+        = length_bytes == k_unknown_length ? 0 : whole_seconds(BASS_ChannelBytes2Seconds(stream_channel, length_bytes));
     write_main_window(k_progress_unit, k_progress_maximum, length);
     write_main_window(k_total_time_unit, k_label_text, seconds_to_hms(length));
 }

@@ -1,5 +1,6 @@
 #include "player/playlist.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/bass/bass.h"
@@ -148,9 +149,10 @@ Text request_playlist(Text const& type, std::optional<Text> const& sid, std::opt
         url += "&pb=64";
     url += "&from=" + query_value(from_text) + "&r=" + r;
 
-    // 4. and 5. The reply, from UTF-8 into GBK.
-    ByteSet const bytes = web::web_request(url);
-    return web::utf8_bytes_to_text(bytes);
+    // 4. and 5. The reply, from UTF-8 into GBK; its bytes are let go of as
+    // soon as the conversion has no more need of them.
+    ByteSet bytes = web::web_request(url);
+    return web::utf8_bytes_to_text(std::move(bytes));
 }
 
 void parse_playlist(Text& reply)
@@ -159,9 +161,12 @@ void parse_playlist(Text& reply)
     regex::RegexObject matcher;
     Array<Text> pieces;
 
-    // 2. Quotes and backslashes carry no meaning.
-    Text const without_quotes = replace_pairs(reply, std::nullopt, std::nullopt, std::nullopt, "\"", "");
-    reply = replace_pairs(without_quotes, std::nullopt, std::nullopt, std::nullopt, "\\", "");
+    // 2. Quotes and backslashes carry no meaning. The text between the two
+    // steps goes at once: a large reply is not held once more while it is cut.
+    {
+        Text const without_quotes = replace_pairs(reply, std::nullopt, std::nullopt, std::nullopt, "\"", "");
+        reply = replace_pairs(without_quotes, std::nullopt, std::nullopt, std::nullopt, "\\", "");
+    }
 
     // 3. The old list is gone whatever the reply holds.
     song_list.clear();
@@ -175,9 +180,10 @@ void parse_playlist(Text& reply)
     if (match_count == 0)
         show_message_box("匹配文本数量为0");
 
-    // 6. One record per object. Each starts from nine empty texts, so no
-    // song takes a field of the song before it.
-    for (int i = 1; i <= match_count; ++i) {
+    // 6. One record per object, up to the limit. Each starts from nine empty
+    // texts, so no song takes a field of the song before it.
+    int const song_count = std::min(match_count, k_song_list_limit);
+    for (int i = 1; i <= song_count; ++i) {
         SongRecord record;
         pieces = split_by_delimiter(matcher.regex_submatch_text(i, 1), ",");
         for (auto const& piece : pieces)
@@ -202,8 +208,11 @@ Text replace_pairs(Text const& text, std::optional<int> count, std::optional<int
         { find5.value_or(""), replacement5.value_or("") },
     };
     Text result = text;
-    for (auto const& [find, replacement] : pairs)
-        result = substitute_text(result, find, replacement, from, count, exact);
+    for (auto const& [find, replacement] : pairs) {
+        // A pair without a find text would only copy the text.
+        if (!find.empty())
+            result = substitute_text(result, find, replacement, from, count, exact);
+    }
     return result;
 }
 

@@ -28,8 +28,15 @@ Text request_playlist(Text const& type, std::optional<Text> const& sid = std::nu
     std::optional<Text> const& pt = std::nullopt, std::optional<Text> const& channel = std::nullopt,
     std::optional<Text> const& from = std::nullopt);
 
+// The most songs that one playlist reply gives. A real list holds a handful;
+// ten thousand songs are weeks of music. Its bound keeps a reply of many
+// tiny objects (the web layer caps a reply's bytes, not its objects) from
+// taking gigabytes as records.
+constexpr int k_song_list_limit = 10000;
+
 // Replaces song_list with one record per brace group without braces inside
-// in `reply`, in reply order. Every double quote and backslash of `reply` is
+// in `reply`, in reply order, up to k_song_list_limit records (the groups
+// after them are left out). Every double quote and backslash of `reply` is
 // removed first, and `reply` keeps that stripped text. Each group's text is
 // cut at commas, and a piece that holds one of the nine keys (case as
 // written, anywhere in the piece, the first key of the table winning) sets

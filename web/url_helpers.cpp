@@ -68,6 +68,23 @@ int url_port(Text const& url)
     return (port >= 1 && port <= 65535) ? port : parts.default_port;
 }
 
+Text url_with_control_bytes_encoded(Text const& url)
+{
+    static char const k_hex_digits[] = "0123456789ABCDEF";
+    Text encoded;
+    encoded.reserve(url.size());
+    for (unsigned char byte : url) {
+        if (byte <= 0x20 || byte == 0x7F) {
+            encoded += '%';
+            encoded += k_hex_digits[byte >> 4];
+            encoded += k_hex_digits[byte & 0x0F];
+        } else {
+            encoded += static_cast<char>(byte);
+        }
+    }
+    return encoded;
+}
+
 Text text_between(Text const& text, Text const& left_marker, Text const& right_marker, std::optional<int> start,
     std::optional<bool> case_sensitive)
 {

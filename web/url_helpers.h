@@ -27,6 +27,12 @@ Text url_path(Text const& url);
 // the scheme's default: 443 for https, 80 otherwise.
 int url_port(Text const& url);
 
+// The URL with every blank, tab, CR, LF, other control byte and DEL written
+// as "%" and two upper-case hexadecimal digits; every other byte stays as it
+// is. Such bytes cannot stand in a request line, and CR LF in a header line
+// would begin another line.
+Text url_with_control_bytes_encoded(Text const& url);
+
 // The bytes between the first `left_marker` at or after `start` and the next
 // `right_marker` after it, or the empty text when either is missing. Each
 // "#引号" in a marker stands for a double quote. The search ignores ASCII case

@@ -4,6 +4,7 @@
 // thread of its own while the calling thread goes on handling its window
 // messages, and returns the reply body.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -12,23 +13,30 @@
 
 namespace web {
 
+// The most body bytes that one request keeps (16 MiB). A longer reply ends
+// the exchange as a failed one, so that no server can make the program hold
+// more; no real reply comes near it (a playlist of 10,000 songs is under
+// 3 MB).
+constexpr std::size_t k_reply_body_limit = 16 * 1024 * 1024;
+
 // Returned, as its 94 GBK bytes, in place of the body when the time limit
 // passes.
 extern runtime::Text const k_web_request_timeout_text;
 
 // Fetches `url` and returns the reply body as received, whatever its status;
-// empty when the URL is empty or only spaces, when the exchange fails, or when
-// no worker thread can be started; the time-out text when `timeout_s` seconds
-// (60 when omitted) pass first, at once for 0 or less.
+// empty when the URL is empty or only spaces, when the exchange fails (a body
+// longer than k_reply_body_limit fails it), or when no worker thread can be
+// started; the time-out text when `timeout_s` seconds (60 when omitted) pass
+// first, at once for 0 or less.
 //
 // A `url` that begins with neither "http://" nor "https://" (case-sensitive)
 // gets "http://" in front, in the caller's variable. `method` 1 is POST, any
-// other GET. `proxy` (host:port) serves http URLs only. `headers` are extra
-// header lines, each ended by CR LF; `body` is the POST data; `cookies` is
-// sent as one Cookie header value. `forbid_redirect` returns a redirect reply
-// instead of following it; `skip_cookie_store` keeps the reply's cookies out
-// of the cookie store; `no_auto_cookies` neither sends stored cookies nor
-// stores received ones automatically.
+// other GET. `proxy` (host:port or http://host:port) serves http URLs only.
+// `headers` are extra header lines, each ended by CR LF; `body` is the POST
+// data; `cookies` is sent as one Cookie header value. `forbid_redirect`
+// returns a redirect reply instead of following it; `skip_cookie_store` keeps
+// the reply's cookies out of the cookie store; `no_auto_cookies` neither
+// sends stored cookies nor stores received ones automatically.
 //
 // While it waits, the calling thread's events are dispatched, so any handler
 // (a timer tick, a click) may run inside the call, and may call web_request

@@ -1,10 +1,13 @@
 #include "web/web_request_worker.h"
 
+#include <algorithm>
+
 #include "platform/runtime/memory_file.h"
 #include "platform/runtime/text_commands.h"
 #include "platform/wininet/wininet.h"
 #include "web/request_block.h"
 #include "web/url_helpers.h"
+#include "web/web_request.h"
 #include "web/web_request_worker_link.h"
 
 namespace web {
@@ -38,8 +41,10 @@ void web_request_worker(int file)
     if (!read_request_block(file, block))
         return;
 
-    // 2. Take the request.
-    Text const url = block_item_text(block, k_item_url);
+    // 2. Take the request. Blanks and control bytes of the URL go out
+    // percent-encoded: as they are, the request could not be sent, and a CR
+    // LF would begin a header line of its own in the Referer line.
+    Text const url = url_with_control_bytes_encoded(block_item_text(block, k_item_url));
     Text const verb = block_item_text(block, k_item_verb);
     ByteSet const& proxy = block.item(k_item_proxy);
     Text headers = block_item_text(block, k_item_headers);
@@ -138,7 +143,15 @@ void web_request_worker(int file)
             byte_set_length(body));
     }
 
-    // 10. Body.
+    // 10. Body. A reply longer than k_reply_body_limit ends the exchange as a
+    // failed one: refused before its body when it announces such a length,
+    // else cut off once its bytes pass the limit.
+    std::uint64_t announced = 0;
+    std::uint32_t announced_size = sizeof announced;
+    if (HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER64, &announced, &announced_size,
+            nullptr)
+        && announced > k_reply_body_limit)
+        return fail();
     ByteSet reply_body;
     for (;;) {
         ByteSet buffer = zero_filled_bytes(k_read_piece);
@@ -146,6 +159,13 @@ void web_request_worker(int file)
         InternetReadFile(request, buffer.data(), k_read_piece, &count);
         if (count == 0)
             break;
+        std::size_t const size = reply_body.size() + count;
+        if (size > k_reply_body_limit)
+            return fail();
+        // The body grows as it would, but never past the limit: a body near
+        // it is not held in a block of twice its size.
+        if (size > reply_body.capacity())
+            reply_body.reserve(std::min(std::max(2 * reply_body.capacity(), size), k_reply_body_limit));
         // The first count bytes of the buffer, appended without a copy of their own.
         reply_body.insert(reply_body.end(), buffer.begin(), buffer.begin() + count);
     }
@@ -165,8 +185,9 @@ void web_request_worker(int file)
     // 12. Close the request, the connection and the session.
     close_handles();
 
-    // 13. Cookies.
-    if (!link.given_up() && holds(raw_headers, "Set-Cookie: ")) {
+    // 13. Cookies. A worker given up meanwhile stores none of them: the link
+    // looks and stores in one step.
+    if (holds(raw_headers, "Set-Cookie: ")) {
         int lines = create_memory_file();
         write_text_values(lines, raw_headers);
         rewind_file(lines);
@@ -180,7 +201,8 @@ void web_request_worker(int file)
                 Text const cookie_url = "http://" + host;
                 Text const name = text_left(rest, e - 1);
                 Text const data = text_right(rest, text_byte_length(rest) - e);
-                InternetSetCookieA(cookie_url.c_str(), name.c_str(), data.c_str());
+                if (!link.store_cookie(cookie_url.c_str(), name.c_str(), data.c_str()))
+                    break;
             }
         }
         close_file_number(lines);

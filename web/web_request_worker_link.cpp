@@ -15,6 +15,13 @@ struct Link {
 std::mutex g_mutex;
 std::unordered_map<int, Link> g_links;
 
+// Whether the worker of `file` has been given up. With g_mutex held.
+bool given_up(int file)
+{
+    auto found = g_links.find(file);
+    return found != g_links.end() && found->second.given_up;
+}
+
 }
 
 void expect_worker(int file)
@@ -71,18 +78,21 @@ void WorkerLink::detach_session()
         found->second.session = nullptr;
 }
 
-bool WorkerLink::given_up() const
+bool WorkerLink::store_cookie(char const* url, char const* name, char const* data)
 {
+    // Held while the cookie is stored, so that no give-up slips in between
+    // the look and the store. The store is quick and in memory only.
     std::lock_guard lock(g_mutex);
-    auto found = g_links.find(m_file);
-    return found != g_links.end() && found->second.given_up;
+    if (given_up(m_file))
+        return false;
+    wininet::InternetSetCookieA(url, name, data);
+    return true;
 }
 
 bool WorkerLink::write_back(WebRequestBlock const& block)
 {
     std::lock_guard lock(g_mutex);
-    auto found = g_links.find(m_file);
-    if (found != g_links.end() && found->second.given_up)
+    if (given_up(m_file))
         return false;
     return write_request_block(m_file, block);
 }

@@ -5,9 +5,10 @@
 // worker's internet session, whose closing aborts its transfer. A request is
 // known by the number of its memory file (never reused within a run).
 //
-// Giving up and writing back are exclusive: once give_up_worker has returned,
-// the worker writes nothing into its file, stores no cookie and its transfer
-// is aborted; a write back that began before has ended by then.
+// Giving up excludes writing back and storing cookies: once give_up_worker
+// has returned, the worker writes nothing into its file, stores no cookie
+// and its transfer is aborted; a write back or a cookie's store that began
+// before has ended by then.
 
 #include "platform/wininet/wininet.h"
 #include "web/request_block.h"
@@ -41,7 +42,11 @@ public:
     // The worker is about to close the session itself.
     void detach_session();
 
-    bool given_up() const;
+    // Hands the cookie to the cookie store (InternetSetCookieA), unless the
+    // worker has been given up. The look and the store are one step: a
+    // give-up that comes meanwhile waits for the store to end. False, with
+    // nothing stored, when the worker has been given up.
+    bool store_cookie(char const* url, char const* name, char const* data);
 
     // Writes the block back into the file from offset 0, unless the worker
     // has been given up. False when nothing was written.

@@ -6,6 +6,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "platform/codepage/gbk_text.h"
@@ -27,22 +28,26 @@ int hand_over(std::basic_string<Unit> const& result, Unit* buffer, int room)
     return size;
 }
 
-std::u16string compose_marks(std::u16string_view text)
+// `text` with each base character and the nonspacing marks after it
+// composed; nothing when no mark composes, as in most texts, so that no copy
+// of a long text is made for nothing.
+std::optional<std::u16string> compose_marks(std::u16string_view text)
 {
     UErrorCode error = U_ZERO_ERROR;
     UNormalizer2 const* nfc = unorm2_getNFCInstance(&error);
     if (U_FAILURE(error))
-        return std::u16string(text);
+        return std::nullopt;
 
-    std::u16string composed;
-    composed.reserve(text.size());
+    std::optional<std::u16string> composed;
     std::size_t length = text.size();
     std::size_t i = 0;
     while (i < length) {
+        std::size_t const start = i;
         UChar32 base;
         U16_NEXT(text.data(), i, length, base);
         // Each mark that composes with what has been built so far is folded
         // in; the first one that does not ends the run.
+        bool folded = false;
         while (i < length) {
             std::size_t next = i;
             UChar32 mark;
@@ -54,12 +59,22 @@ std::u16string compose_marks(std::u16string_view text)
                 break;
             base = precomposed;
             i = next;
+            folded = true;
         }
-        if (U_IS_BMP(base)) {
-            composed.push_back(static_cast<char16_t>(base));
+        if (folded && !composed) {
+            composed.emplace();
+            composed->reserve(length);
+            composed->append(text.substr(0, start));
+        }
+        if (!composed)
+            continue;
+        if (!folded) {
+            composed->append(text.substr(start, i - start));
+        } else if (U_IS_BMP(base)) {
+            composed->push_back(static_cast<char16_t>(base));
         } else {
-            composed.push_back(static_cast<char16_t>(U16_LEAD(base)));
-            composed.push_back(static_cast<char16_t>(U16_TRAIL(base)));
+            composed->push_back(static_cast<char16_t>(U16_LEAD(base)));
+            composed->push_back(static_cast<char16_t>(U16_TRAIL(base)));
         }
     }
     return composed;
@@ -80,13 +95,19 @@ int MultiByteToWideChar(unsigned code_page, std::uint32_t flags, char const* mul
     u_strFromUTF8WithSub(nullptr, 0, &unit_count, multi_byte, byte_count, 0xFFFD, nullptr, &error);
     if (error != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(error))
         return 0;
-    std::u16string units(unit_count, u'\0');
+    if (wide_room == 0)
+        return unit_count;
+    if (!wide || wide_room < unit_count)
+        return 0;
+    // Straight into the caller's buffer: a long text is not converted into a
+    // copy of its own first. Its room is given as exactly the result's, so
+    // that no terminator is written behind it.
     error = U_ZERO_ERROR;
-    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(units.data()), unit_count, nullptr, multi_byte, byte_count,
-        0xFFFD, nullptr, &error);
+    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(wide), unit_count, nullptr, multi_byte, byte_count, 0xFFFD, nullptr,
+        &error);
     if (U_FAILURE(error))
         return 0;
-    return hand_over(units, wide, wide_room);
+    return unit_count;
 }
 
 int WideCharToMultiByte(unsigned code_page, std::uint32_t flags, char16_t const* wide, int unit_count,
@@ -98,9 +119,10 @@ int WideCharToMultiByte(unsigned code_page, std::uint32_t flags, char16_t const*
     if (unit_count == 0)
         return 0;
 
-    std::u16string_view units(wide, unit_count);
-    runtime::Text bytes = (flags & WC_COMPOSITECHECK) ? utf16_to_gbk(compose_marks(units))
-                                                      : utf16_to_gbk(std::u16string(units));
+    std::u16string_view const units(wide, unit_count);
+    std::optional<std::u16string> const composed
+        = (flags & WC_COMPOSITECHECK) ? compose_marks(units) : std::optional<std::u16string>();
+    runtime::Text bytes = utf16_to_gbk(composed ? std::u16string_view(*composed) : units);
     return hand_over(bytes, multi_byte, byte_room);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/com/expression_cache.h"
 #include "platform/com/variant.h"
@@ -94,19 +95,15 @@ private:
 };
 
 // What one Execute found: the subject, where its matches lie, and the
-// objects of each match, made with the collection so that handing one out
-// costs nothing more than a reference.
+// objects of each match, which live as long as the collection, so that
+// handing one out again costs nothing more than a reference.
 class MatchCollection final : public Object {
 public:
     MatchCollection(std::u16string subject, MatchList matches)
         : m_subject(std::move(subject))
         , m_matches(std::move(matches))
-        , m_parts(std::make_unique<Parts[]>(m_matches.count()))
+        , m_part_blocks((m_matches.count() + k_parts_per_block - 1) / k_parts_per_block)
     {
-        for (int i = 0; i < m_matches.count(); ++i) {
-            m_parts[i].match.attach(this, i);
-            m_parts[i].submatches.attach(this, i);
-        }
     }
 
     Result<DISPID> GetIDOfName(std::u16string_view name) override { return find_member(k_collection_members, name); }
@@ -114,11 +111,11 @@ public:
     InvokeResult Invoke(DISPID member, InvokeKind kind, std::span<Variant> arguments) override
     {
         return collection_member(member, kind, arguments, m_matches.count(),
-            [&](int index) -> Variant { return Ref<Object>::share(&m_parts[index].match); });
+            [&](int index) -> Variant { return Ref<Object>::share(&parts(index).match); });
     }
 
     MatchList const& matches() const { return m_matches; }
-    Object* submatches(int match) { return &m_parts[match].submatches; }
+    Object* submatches(int match) { return &parts(match).submatches; }
 
     // Group `group` (0: the whole match) of match `match`; nothing for a
     // group that took no part in it.
@@ -136,9 +133,28 @@ private:
         SubMatches submatches;
     };
 
+    // The objects of a match are made when one of them is first handed out,
+    // for a block of matches at a time: a subject of millions of tiny
+    // matches, of which a caller reads a few, costs no objects for the rest.
+    static constexpr int k_parts_per_block = 1024;
+
+    Parts& parts(int match)
+    {
+        std::unique_ptr<Parts[]>& block = m_part_blocks[match / k_parts_per_block];
+        if (!block) {
+            block = std::make_unique<Parts[]>(k_parts_per_block);
+            int const first = match - match % k_parts_per_block;
+            for (int i = 0; i < k_parts_per_block; ++i) {
+                block[i].match.attach(this, first + i);
+                block[i].submatches.attach(this, first + i);
+            }
+        }
+        return block[match % k_parts_per_block];
+    }
+
     std::u16string m_subject;
     MatchList m_matches;
-    std::unique_ptr<Parts[]> m_parts;
+    std::vector<std::unique_ptr<Parts[]>> m_part_blocks;
 };
 
 std::uint32_t MatchPart::AddRef() { return m_collection->AddRef(); }

@@ -13,7 +13,9 @@ QImage decode_picture(runtime::ByteSet const& bytes, QSize fill)
 {
     if (bytes.empty())
         return {};
-    QByteArray data(reinterpret_cast<char const*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    // Read in place: the bytes outlive the reader.
+    QByteArray data
+        = QByteArray::fromRawData(reinterpret_cast<char const*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);

@@ -86,8 +86,10 @@ void HttpTransfer::set_options(std::string_view header_text)
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    // An empty proxy also keeps the proxy environment variables out.
-    curl_easy_setopt(easy, CURLOPT_PROXY, s.proxy.empty() ? "" : ("http://" + s.proxy).c_str());
+    // An empty proxy also keeps the proxy environment variables out; one
+    // written with its scheme is taken as it is.
+    std::string proxy = s.proxy.empty() || starts_with_ignoring_case(s.proxy, "http://") ? s.proxy : "http://" + s.proxy;
+    curl_easy_setopt(easy, CURLOPT_PROXY, proxy.c_str());
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     if (!s.agent.empty())
         curl_easy_setopt(easy, CURLOPT_USERAGENT, s.agent.c_str());
@@ -192,6 +194,15 @@ void HttpTransfer::abort()
 
 std::uint32_t HttpTransfer::error() const { return translate(m_result); }
 
+std::optional<std::uint64_t> HttpTransfer::announced_length() const
+{
+    curl_off_t length = -1;
+    if (!m_headers_complete || curl_easy_getinfo(m_easy.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK
+        || length < 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(length);
+}
+
 // Body bytes held for the reader before the transfer waits: one buffer of
 // libcurl's.
 constexpr std::size_t k_pending_limit = 256 * 1024;
@@ -230,6 +241,11 @@ std::size_t HttpTransfer::on_header(char* data, std::size_t size, std::size_t co
 {
     auto& self = *static_cast<HttpTransfer*>(self_pointer);
     std::size_t length = size * count;
+    // Once the final reply's headers are complete, what libcurl still hands
+    // over here is the trailer of a chunked body: it is dropped, so that it
+    // cannot pass for the headers of a further reply.
+    if (self.m_headers_complete)
+        return length;
     std::string_view line(data, length);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.remove_suffix(1);

@@ -15,7 +15,7 @@ namespace wininet {
 
 struct HttpTransferSettings {
     std::string agent;         // the User-Agent line unless the header text has one; none when empty
-    std::string proxy;         // host:port of the HTTP proxy for this exchange; empty for a direct one
+    std::string proxy;         // host:port or http://host:port of the HTTP proxy; empty for a direct exchange
     std::string host;
     std::uint16_t port = 80;
     bool secure = false;       // HTTPS, certificate verified
@@ -46,8 +46,13 @@ public:
     std::optional<std::size_t> read(char* buffer, std::size_t size);
 
     // The final reply's status line and header lines, each ended by CR LF,
-    // and an empty line; empty until they are complete.
+    // and an empty line; empty until they are complete. The fields of a
+    // trailer are not among them.
     std::string const& raw_headers() const { return m_headers_complete ? m_raw_headers : m_no_headers; }
+
+    // The body length that the final reply announces; nothing while its
+    // headers are not complete or when it announces none.
+    std::optional<std::uint64_t> announced_length() const;
 
     // Ends the exchange as soon as possible: a blocked send or read returns.
     void abort();

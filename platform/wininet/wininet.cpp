@@ -140,7 +140,23 @@ bool HttpQueryInfoA(HINTERNET request_handle, std::uint32_t info_level, void* bu
     if (!buffer_length)
         return fail(ERROR_INVALID_PARAMETER, false);
     std::string const& raw = request->transfer.raw_headers();
-    if (info_level != HTTP_QUERY_RAW_HEADERS_CRLF || raw.empty())
+    if (raw.empty())
+        return fail(ERROR_HTTP_HEADER_NOT_FOUND, false);
+
+    if (info_level == (HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER64)) {
+        std::optional<std::uint64_t> length = request->transfer.announced_length();
+        if (!length)
+            return fail(ERROR_HTTP_HEADER_NOT_FOUND, false);
+        if (!buffer || *buffer_length < sizeof *length) {
+            *buffer_length = sizeof *length;
+            return fail(ERROR_INSUFFICIENT_BUFFER, false);
+        }
+        std::memcpy(buffer, &*length, sizeof *length);
+        *buffer_length = sizeof *length;
+        return true;
+    }
+
+    if (info_level != HTTP_QUERY_RAW_HEADERS_CRLF)
         return fail(ERROR_HTTP_HEADER_NOT_FOUND, false);
     if (!buffer || *buffer_length < raw.size() + 1) {
         *buffer_length = static_cast<std::uint32_t>(raw.size() + 1);

@@ -45,7 +45,10 @@ constexpr std::uint32_t INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS = 0x00004000;
 // A secure request may be redirected to plain HTTP.
 constexpr std::uint32_t INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTP = 0x00008000;
 
+// Info levels of HttpQueryInfoA, and the modifier that asks for a number.
+constexpr std::uint32_t HTTP_QUERY_CONTENT_LENGTH = 5;
 constexpr std::uint32_t HTTP_QUERY_RAW_HEADERS_CRLF = 22;
+constexpr std::uint32_t HTTP_QUERY_FLAG_NUMBER64 = 0x08000000;
 
 // Codes of GetLastError.
 constexpr std::uint32_t ERROR_INVALID_HANDLE = 6;
@@ -70,7 +73,8 @@ std::uint32_t GetLastError();
 // A session: `agent` is the User-Agent of its requests (none when empty).
 // INTERNET_OPEN_TYPE_DIRECT ignores `proxy`; INTERNET_OPEN_TYPE_PROXY takes a
 // proxy list of entries separated by spaces: "http=host:port" serves http
-// URLs only, "https=host:port" https URLs only, a bare "host:port" both.
+// URLs only, "https=host:port" https URLs only, a bare "host:port" both. The
+// proxy of an entry may be written with its scheme, "http://host:port".
 // `proxy_bypass` and `flags` are accepted and unused. Null for another type.
 HINTERNET InternetOpenA(char const* agent, std::uint32_t access_type, char const* proxy, char const* proxy_bypass,
     std::uint32_t flags);
@@ -114,8 +118,14 @@ bool InternetReadFile(HINTERNET request, void* buffer, std::uint32_t bytes_to_re
 // `buffer`; `*buffer_length` holds the buffer's size in and the count of
 // bytes without the NUL out. When they do not fit: false with
 // ERROR_INSUFFICIENT_BUFFER, the buffer untouched and `*buffer_length` set to
-// the size needed, NUL included. Other info levels and a request without a
-// reply fail with ERROR_HTTP_HEADER_NOT_FOUND. `index` is unused.
+// the size needed, NUL included. Fields of a trailer after a chunked body are
+// not part of them.
+// HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER64: the body length that
+// the final reply announces, as a 64-bit number in `buffer`, whose size
+// `*buffer_length` must give as at least 8 (ERROR_INSUFFICIENT_BUFFER
+// otherwise); ERROR_HTTP_HEADER_NOT_FOUND when it announces none.
+// Other info levels and a request without a reply fail with
+// ERROR_HTTP_HEADER_NOT_FOUND. `index` is unused.
 bool HttpQueryInfoA(HINTERNET request, std::uint32_t info_level, void* buffer, std::uint32_t* buffer_length,
     std::uint32_t* index);
 

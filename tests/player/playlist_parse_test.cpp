@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/runtime/message_box.h"
 #include "player/player_state.h"
 #include "player/playlist.h"
@@ -94,6 +96,17 @@ TEST_F(PlaylistParseTest, NoSongEmptiesTheListWithOneMessage)
         EXPECT_EQ(song_list.count(), 0) << reply;
         EXPECT_EQ(messages, std::vector<Text> { "匹配文本数量为0" }) << reply;
     }
+}
+
+TEST_F(PlaylistParseTest, AListEndsAtItsLimit)
+{
+    Text reply;
+    for (int i = 1; i <= k_song_list_limit + 1; ++i)
+        reply += "{sid:" + std::to_string(i) + "}";
+    parse_playlist(reply);
+    ASSERT_EQ(song_list.count(), k_song_list_limit);
+    EXPECT_EQ(song_list.item(k_song_list_limit).sid, std::to_string(k_song_list_limit)); // in reply order
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST(ReplacePairs, Cases)

@@ -7,7 +7,9 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/runtime/memory_file.h"
 #include "tests/platform/wininet/raw_http_server.h"
+#include "web/web_request_worker_link.h"
 
 using namespace web;
 using runtime::ByteSet;
@@ -20,22 +22,35 @@ using test_support::RawReply;
 // that write into it, each with cookie names of its own.
 namespace {
 
+// The target of a request: "/<folder>/<rest>".
+Text target_of(Text const& request)
+{
+    Text target = request.substr(request.find(' ') + 1);
+    return target.substr(0, target.find(' '));
+}
+
+Text folder_of(Text const& target) { return target.substr(0, target.find('/', 1)); }
+
 // Sets the cookie that the query names ("/<folder>/set?name=value") for the
 // folder of the path, `set_delay_ms` after the request, and reports the
-// Cookie line it was sent. Each test uses a folder of its own.
+// Cookie line it was sent.
+RawReply cookie_reply(Text const& request, Text const& extra_headers = "", int set_delay_ms = 0)
+{
+    Text const target = target_of(request);
+    Text headers = extra_headers;
+    size_t query = target.find("/set?");
+    if (query != Text::npos)
+        headers += "Set-Cookie: " + target.substr(query + 5) + "; path=" + folder_of(target) + "\r\n";
+    size_t at = request.find("\r\nCookie: ");
+    Text sent = at == Text::npos ? "" : request.substr(at + 10, request.find("\r\n", at + 2) - at - 10);
+    return RawReply { http_reply("200 OK", headers, sent), query != Text::npos ? set_delay_ms : 0 };
+}
+
+// A server of cookie_reply. Each test uses a folder of its own.
 RawHttpServer cookie_server(Text const& extra_headers = "", int set_delay_ms = 0)
 {
     return RawHttpServer([extra_headers, set_delay_ms](Text const& request) {
-        Text target = request.substr(request.find(' ') + 1);
-        target = target.substr(0, target.find(' '));
-        Text folder = target.substr(0, target.find('/', 1));
-        Text headers = extra_headers;
-        size_t query = target.find("/set?");
-        if (query != Text::npos)
-            headers += "Set-Cookie: " + target.substr(query + 5) + "; path=" + folder + "\r\n";
-        size_t at = request.find("\r\nCookie: ");
-        Text sent = at == Text::npos ? "" : request.substr(at + 10, request.find("\r\n", at + 2) - at - 10);
-        return RawReply { http_reply("200 OK", headers, sent), query != Text::npos ? set_delay_ms : 0 };
+        return cookie_reply(request, extra_headers, set_delay_ms);
     });
 }
 
@@ -90,11 +105,49 @@ TEST(WebRequestCookies, ACookieThatComesAfterTheGiveUpIsNotStored)
     EXPECT_EQ(cookies_sent(server, "/late"), std::set<Text>());
 }
 
+// A worker given up once its reply is in hand stores none of its cookies.
+TEST(WebRequestCookies, AGivenUpWorkerStoresNoCookie)
+{
+    RawHttpServer server = cookie_server();
+    int const file = runtime::create_memory_file();
+    expect_worker(file);
+    {
+        WorkerLink link(file);
+        EXPECT_TRUE(link.store_cookie("http://127.0.0.1", "before", "1; path=/link"));
+        give_up_worker(file);
+        EXPECT_FALSE(link.store_cookie("http://127.0.0.1", "after", "1; path=/link"));
+    }
+    runtime::close_file_number(file);
+    EXPECT_EQ(cookies_sent(server, "/link"), std::set<Text>({ "before=1" }));
+}
+
 TEST(WebRequestCookies, CookiesOfAReplyWithLongHeadersReachTheStore)
 {
     RawHttpServer server = cookie_server("X-Padding: " + Text(3000, 'p') + "\r\n");
     set(server, "/long", "long_reply=1", /*skip_cookie_store=*/false, /*no_auto_cookies=*/true);
     EXPECT_EQ(cookies_sent(server, "/long"), std::set<Text>({ "long_reply=1" }));
+}
+
+TEST(WebRequestCookies, TrailersOfAChunkedReplyLeaveItsHeadersAndCookies)
+{
+    // "/<folder>/chunked" sets a cookie in its headers and another in its trailer.
+    RawHttpServer server([](Text const& request) {
+        Text const target = target_of(request);
+        if (target.find("/chunked") == Text::npos)
+            return cookie_reply(request);
+        Text const folder = folder_of(target);
+        return RawReply { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nSet-Cookie: head=1; path=" + folder
+            + "\r\nConnection: close\r\n\r\n4\r\nbody\r\n0\r\nSet-Cookie: trailer=1; path=" + folder
+            + "\r\nX-Checksum: 9\r\n\r\n" };
+    });
+    for (bool no_auto_cookies : { false, true }) {
+        Text const folder = no_auto_cookies ? "/trailer_manual" : "/trailer_automatic";
+        SCOPED_TRACE(folder);
+        Text url = server.url(folder + "/chunked");
+        ByteSet const body = web_request(url, {}, {}, {}, {}, {}, {}, {}, {}, no_auto_cookies);
+        EXPECT_EQ(Text(body.begin(), body.end()), "body");
+        EXPECT_EQ(cookies_sent(server, folder), std::set<Text>({ "head=1" }));
+    }
 }
 
 }

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -183,6 +184,70 @@ TEST_F(WebRequest, KillThreadGivesUpAWorkerWaitingInItsTransfer)
     EXPECT_FALSE(kill_thread(worker)); // given up once: no longer a worker
     kernel32::CloseHandle(worker);
     runtime::close_file_number(file);
+}
+
+// AddressSanitizer's allocator keeps no count that mallinfo2 reports: under
+// it the heap in use always reads 0, and a comparison of it proves nothing.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool k_heap_is_counted = false;
+#else
+constexpr bool k_heap_is_counted = true;
+#endif
+
+// The heap's bytes in use, over every arena, mapped blocks included.
+std::size_t heap_in_use()
+{
+    struct mallinfo2 const heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+}
+
+TEST_F(WebRequest, RepliesOverTheLimitEndAsFailedExchanges)
+{
+    constexpr std::size_t limit = k_reply_body_limit;
+    Text const whole(limit, 'w');
+    auto without_length = [](Text const& body) { return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body; };
+    struct Case {
+        char const* name;
+        RawReply reply;
+        Text expected;
+        bool reads_to_the_limit; // else nothing of the body is read
+    } const cases[] = {
+        { "a body of the limit comes whole", { http_reply("200 OK", "", whole) }, whole, true },
+        { "one byte more is cut off", { without_length(whole + "x") }, "", true },
+        { "a body that never ends is cut off", { without_length(""), 0, Text(65536, 'e') }, "", true },
+        // Nothing follows the headers: a worker that waited for the body
+        // would run into the time-out.
+        { "an announced length over the limit is refused before the body",
+            { "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(limit + 1) + "\r\n\r\n", 0, "", 8000 }, "",
+            false },
+    };
+    Text warm_up = m_server.url("/warm-up");
+    web_request(warm_up);
+    // A request that reads up to the limit ends within a second of the time
+    // that the whole body of the limit takes, on this machine and now.
+    std::int64_t time_to_the_limit = 0;
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t const heap_before = heap_in_use();
+        {
+            RawHttpServer server([&](Text const&) { return c.reply; });
+            std::int64_t const start = runtime::monotonic_milliseconds();
+            Text url = server.url("/big");
+            ByteSet const result = web_request(url, {}, {}, {}, {}, {}, /*timeout_s=*/5);
+            std::int64_t const elapsed = elapsed_since(start);
+            if (c.expected == whole)
+                time_to_the_limit = elapsed;
+            EXPECT_LT(elapsed, (c.reads_to_the_limit ? time_to_the_limit : 0) + 1000);
+            EXPECT_TRUE(text_of(result) == c.expected) << "a result of " << result.size() << " bytes";
+            // The exchange stopped at the limit.
+            EXPECT_LT(server.bytes_sent(), 2 * limit);
+        }
+        // Everything that the request held is released.
+        if (k_heap_is_counted)
+            EXPECT_LT(heap_in_use(), heap_before + (1 << 20));
+    }
+    if (!k_heap_is_counted)
+        GTEST_SKIP() << "the release of the heap is not checked under AddressSanitizer: its allocator reports no heap in use";
 }
 
 TEST(WebRequestThreads, KillThreadOnlyGivesUpWorkers)

@@ -77,6 +77,44 @@ TEST(WebRequestWorker, HeaderLinesOnTheWire)
     }
 }
 
+TEST(WebRequestWorker, BlanksAndControlBytesOfTheUrlGoOutPercentEncoded)
+{
+    RawHttpServer server([](Text const&) { return RawReply { http_reply("200 OK", "", "ok") }; });
+    struct Case {
+        char const* name;
+        Text path; // as the caller gives it
+        Text sent; // on the request line and in the Referer
+    } const cases[] = {
+        { "a blank and a tab", "/a b?q=x\ty", "/a%20b?q=x%09y" },
+        { "DEL and other control bytes", "/d\x7F?c=\x01\x1F", "/d%7F?c=%01%1F" },
+        { "CR LF add no header line", "/p?q=1\r\nX-Injected: 1", "/p?q=1%0D%0AX-Injected:%201" },
+        { "everything else goes out as it is", "/%41?k=\xC4\xE3&v=\"<>{}|", "/%41?k=\xC4\xE3&v=\"<>{}|" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Text url = server.url(c.path);
+        EXPECT_EQ(text_of(web_request(url)), "ok");
+        Text const request = server.last_request();
+        EXPECT_EQ(request.substr(0, request.find("\r\n")), "GET " + c.sent + " HTTP/1.1");
+        EXPECT_NE(request.find("\r\nReferer: " + server.url(c.sent) + "\r\n"), Text::npos);
+        EXPECT_EQ(request.find("X-Injected"), request.find("X-Injected:%20")); // only inside the encoded URL
+    }
+}
+
+TEST(WebRequestWorker, ProxyWithOrWithoutItsScheme)
+{
+    RawHttpServer proxy([](Text const&) { return RawReply { http_reply("200 OK", "", "via proxy") }; });
+    RawHttpServer origin([](Text const&) { return RawReply { http_reply("200 OK", "", "direct") }; });
+    Text const address = "127.0.0.1:" + std::to_string(proxy.port());
+    for (Text const& given : { address, "http://" + address }) {
+        SCOPED_TRACE(given);
+        Text url = origin.url("/a");
+        EXPECT_EQ(text_of(web_request(url, {}, given)), "via proxy");
+        EXPECT_EQ(proxy.last_request().rfind("GET " + origin.url("/a") + " HTTP/1.1\r\n", 0), 0u);
+    }
+    EXPECT_TRUE(origin.requests().empty());
+}
+
 TEST(WebRequestWorker, RedirectsErrorPagesAndUnreachableServers)
 {
     RawHttpServer server([](Text const& request) {

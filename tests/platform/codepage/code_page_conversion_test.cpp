@@ -65,6 +65,7 @@ TEST(WideCharToMultiByte, ConvertsToGbkComposingMarksOnRequest)
         { u"e\u0301", WC_COMPOSITECHECK, "\xA8\xA6" },        // é
         { u"a\u0300z", WC_COMPOSITECHECK, "\xA8\xA4z" },      // à
         { u"u\u0308\u0300", WC_COMPOSITECHECK, "\xA8\xB8" },  // ǜ, through ü
+        { u"中\U0001F600e\u0301x", WC_COMPOSITECHECK, "\xD6\xD0?\xA8\xA6x" }, // what comes before and after a fold stays
         { u"\u00E9", WC_COMPOSITECHECK, "\xA8\xA6" },
         { u"x\u0301", WC_COMPOSITECHECK, "x?" },              // no precomposed x with acute
         { u"e\u0301", 0, "e?" },
@@ -81,6 +82,13 @@ TEST(WideCharToMultiByte, ReadsExactlyTheUnitsGiven)
     char bytes[8] = {};
     EXPECT_EQ(WideCharToMultiByte(CP_GBK, 0, units.data(), 2, bytes, 8, nullptr, nullptr), 2);
     EXPECT_EQ(std::string(bytes), "ab");
+}
+
+TEST(MultiByteToWideChar, WritesNothingBehindTheUnits)
+{
+    std::u16string wide(8, u'x');
+    EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "ab\xE4\xB8\xAD", 5, wide.data(), 8), 3);
+    EXPECT_EQ(wide, u"ab中xxxxx");
 }
 
 TEST(CodePageConversion, UnsupportedCallsFail)

@@ -75,6 +75,27 @@ TEST(RegExp, MatchesOutliveTheirObjectAndTheirCollection)
     EXPECT_EQ(get(submatches, u"Item", {}).status, DISP_E_BADPARAMCOUNT);
 }
 
+// A long collection is read in any order, its matches far apart: each
+// answers for itself, and is the same object whenever it is asked for.
+TEST(RegExp, MatchesOfALongCollectionInAnyOrder)
+{
+    constexpr int count = 3000;
+    std::u16string subject;
+    for (int i = 0; i < count; ++i)
+        subject += std::u16string(u"-") + char16_t(u'0' + i % 10);
+    Ref<Object> reg_exp = make_reg_exp(u"-(\\d)", { .global = true });
+    Ref<Object> collection = std::get<Ref<Object>>(call(reg_exp, u"Execute", { subject }).value);
+    ASSERT_EQ(get(collection, u"Count").value, Variant(double(count)));
+    for (int index : { count - 1, 0, 1024, 1023, 2048, 1 }) {
+        SCOPED_TRACE(index);
+        Ref<Object> match = std::get<Ref<Object>>(get(collection, u"Item", { double(index) }).value);
+        ASSERT_EQ(std::get<Ref<Object>>(get(collection, u"Item", { double(index) }).value), match);
+        EXPECT_EQ(get(match, u"FirstIndex").value, Variant(2.0 * index));
+        Ref<Object> submatches = std::get<Ref<Object>>(get(match, u"SubMatches").value);
+        EXPECT_EQ(get(submatches, u"Item", { 0.0 }).value, Variant(std::u16string(1, char16_t(u'0' + index % 10))));
+    }
+}
+
 // Later editions' additions are no part of the language: they fail, or are
 // read as the third edition reads them.
 TEST(RegExp, PatternsOfTheThirdEdition)

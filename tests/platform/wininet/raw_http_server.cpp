@@ -94,6 +94,18 @@ std::string RawHttpServer::last_request() const
     return m_requests.empty() ? std::string() : m_requests.back();
 }
 
+std::size_t RawHttpServer::bytes_sent() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_bytes_sent;
+}
+
+bool RawHttpServer::stopping() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_stop;
+}
+
 void RawHttpServer::accept_loop()
 {
     for (;;) {
@@ -172,12 +184,38 @@ void RawHttpServer::serve(int connection)
         close(connection);
         return;
     }
-    std::size_t sent = 0;
-    while (sent < reply.bytes.size()) {
-        ssize_t count = send(connection, reply.bytes.data() + sent, reply.bytes.size() - sent, MSG_NOSIGNAL);
-        if (count <= 0)
+    // Sends all of `bytes`; false once the client has gone away, the server
+    // stops or the reply's time is up.
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(k_io_limit_ms);
+    auto send_all = [&](std::string const& bytes) {
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            if (stopping() || std::chrono::steady_clock::now() >= deadline)
+                return false;
+            pollfd writable { connection, POLLOUT, 0 };
+            if (poll(&writable, 1, 20) <= 0)
+                continue;
+            ssize_t count = send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                continue;
+            if (count <= 0)
+                return false;
+            sent += count;
+            std::lock_guard lock(m_mutex);
+            m_bytes_sent += count;
+        }
+        return true;
+    };
+    bool open = send_all(reply.bytes);
+    while (open && !reply.endless_piece.empty())
+        open = send_all(reply.endless_piece);
+    // Held open until the client closes its side (its reads then end), the
+    // hold is over or the server stops.
+    auto const held_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(reply.hold_ms);
+    while (open && !stopping() && std::chrono::steady_clock::now() < held_until) {
+        pollfd readable { connection, POLLIN, 0 };
+        if (poll(&readable, 1, 20) > 0 && recv(connection, buffer, sizeof buffer, MSG_DONTWAIT) <= 0)
             break;
-        sent += count;
     }
     shutdown(connection, SHUT_WR);
     close(connection);

@@ -3,7 +3,8 @@
 // A bounded HTTP server on 127.0.0.1 for tests that look at the exact bytes
 // of a request: it keeps every request as received (headers and the body
 // that Content-Length announces) and answers each with scripted bytes, one
-// request per connection, each connection on its own thread.
+// request per connection, each connection on its own thread. Every reply
+// ends within a few seconds, also one that never ends by itself.
 
 #include <condition_variable>
 #include <functional>
@@ -15,9 +16,11 @@
 namespace test_support {
 
 struct RawReply {
-    std::string bytes;    // sent as they are, then the connection is closed
-    int delay_ms = 0;     // before answering; cut short when the server stops,
-                          // and when the client closes its end (then nothing is sent)
+    std::string bytes;              // sent as they are, then the connection is closed
+    int delay_ms = 0;               // before answering; cut short when the server stops,
+                                    // and when the client closes its end (then nothing is sent)
+    std::string endless_piece = {}; // when given, sent again and again after `bytes` until the client goes away
+    int hold_ms = 0;                // the connection is kept open this long after the last byte, unless the client goes away
 };
 
 // A complete reply: the status line, `headers` (each ended by CR LF),
@@ -44,10 +47,14 @@ public:
     std::vector<std::string> requests() const;
     std::string last_request() const;
 
+    // The bytes of all replies sent so far.
+    std::size_t bytes_sent() const;
+
     // How many clients closed their end while their reply was delayed.
     int closed_by_clients() const;
 
 private:
+    bool stopping() const;
     void accept_loop();
     void serve(int connection);
     // Waits `delay_ms`; true as soon as the client has closed `connection`.
@@ -60,6 +67,7 @@ private:
     std::condition_variable m_stopping;
     bool m_stop = false;
     std::vector<std::string> m_requests;
+    std::size_t m_bytes_sent = 0;
     int m_closed_by_clients = 0;
     std::vector<std::thread> m_connections;
     std::thread m_acceptor;

@@ -146,6 +146,15 @@ TEST(Wininet, RawHeadersAreTheFinalReplysAndReportTheSizeTheyNeed)
     EXPECT_FALSE(InternetReadFile(request, buffer, sizeof buffer, &count));
 }
 
+TEST(Wininet, TrailersOfAChunkedBodyAreDropped)
+{
+    std::string const head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nX-Head: 1\r\n\r\n";
+    RawHttpServer server([&](std::string const&) { return RawReply { head + "4\r\nbody\r\n0\r\nX-Checksum: 9\r\n\r\n" }; });
+    Outcome outcome = run({ .port = server.port() });
+    EXPECT_EQ(outcome.body, "body");
+    EXPECT_EQ(outcome.raw_headers, head);
+}
+
 TEST(Wininet, FailuresGiveNullHandlesOrFalse)
 {
     EXPECT_EQ(InternetOpenA("a", 2, "", "", 0), nullptr);

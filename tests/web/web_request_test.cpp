@@ -243,8 +243,9 @@ TEST_F(WebRequest, RepliesOverTheLimitEndAsFailedExchanges)
             EXPECT_LT(server.bytes_sent(), 2 * limit);
         }
         // Everything that the request held is released.
-        if (k_heap_is_counted)
+        if (k_heap_is_counted) {
             EXPECT_LT(heap_in_use(), heap_before + (1 << 20));
+        }
     }
     if (!k_heap_is_counted)
         GTEST_SKIP() << "the release of the heap is not checked under AddressSanitizer: its allocator reports no heap in use";

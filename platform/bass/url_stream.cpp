@@ -192,6 +192,23 @@ void on_no_more_pads(GstElement* decoder, gpointer output)
     gst_element_post_message(decoder, gst_message_new_error(GST_OBJECT(decoder), error.get(), nullptr));
 }
 
+// The decoder that MP3 songs are decoded with.
+constexpr char const* k_mp3_decoder = "mpg123audiodec";
+
+// Two MP3 decoders come at the same rank, and then decodebin takes the first
+// name: libav's. Loading the libav plugin pulls in well over a hundred
+// libraries (most of a tenth of a second before the first sound, and their
+// memory for the whole run); mpg123's plugin is small and decodes faster.
+// Raised in this process only, before the first stream is made; without
+// mpg123 decodebin picks what there is. MPEG layers 1 and 2 come along, as
+// the same decoder reads them.
+void prefer_mpg123_for_mp3()
+{
+    auto factory = adopt_gst(gst_element_factory_find(k_mp3_decoder));
+    if (factory && gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(factory.get())) < GST_RANK_PRIMARY)
+        gst_plugin_feature_set_rank(GST_PLUGIN_FEATURE(factory.get()), GST_RANK_PRIMARY);
+}
+
 GstElement* add_element(GstElement* pipeline, char const* factory)
 {
     GstElement* element = gst_element_factory_make(factory, nullptr);
@@ -204,17 +221,18 @@ GstElement* add_element(GstElement* pipeline, char const* factory)
 
 void UrlStream::load_plugins()
 {
+    prefer_mpg123_for_mp3();
     // The HTTP source asks the system's proxy settings and its TLS backend
     // when it first connects; finding them loads modules of their own.
     g_proxy_resolver_get_default();
     g_tls_backend_get_default();
-    for (char const* name : { "souphttpsrc", "decodebin", "queue", "audioconvert", "audioresample", "typefind" }) {
-        GstElementFactory* factory = gst_element_factory_find(name);
+    for (char const* name : { "souphttpsrc", "decodebin", "queue", "audioconvert", "audioresample", "typefind",
+             "mpegaudioparse", k_mp3_decoder }) {
+        auto factory = adopt_gst(gst_element_factory_find(name));
         if (!factory)
             continue;
-        if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory)))
+        if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory.get())))
             gst_object_unref(loaded);
-        gst_object_unref(factory);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/bass/bass.h"
 
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -128,6 +129,31 @@ TEST_F(BassStream, LengthOfEachFormatIsKnownOnOpening)
         EXPECT_NEAR(BASS_ChannelBytes2Seconds(stream, length), 60.0, 0.6);
         EXPECT_EQ(BASS_StreamFree(stream), 1);
     }
+}
+
+// Whether GStreamer's plugin `name` has been loaded into this process.
+bool plugin_loaded(char const* name)
+{
+    GstPlugin* plugin = gst_registry_find_plugin(gst_registry_get(), name);
+    bool const loaded = plugin && gst_plugin_is_loaded(plugin);
+    if (plugin)
+        gst_object_unref(plugin);
+    return loaded;
+}
+
+// MP3 is decoded by mpg123, not by libav, whose plugin pulls in well over a
+// hundred libraries before the first sound. In a process of its own, as
+// other formats of this suite load libav.
+TEST_F(BassStream, Mp3IsDecodedWithoutLibav)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            HSTREAM stream = open("/one.mp3");
+            bool const played = stream != 0 && BASS_ChannelPlay(stream, 1) == 1;
+            std::_Exit(played && plugin_loaded("mpg123") && !plugin_loaded("libav") ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // A stream of unknown size, as a live one comes: its length is not known

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <string_view>
-#include <thread>
 
 namespace bass {
 
@@ -40,14 +39,10 @@ namespace {
 
 // How far decoding runs ahead of the output. It bridges a stall of the
 // network, and it lets a parser without an index (an MP3 without a header
-// that gives its length) see enough frames to estimate the length by the time
-// the stream is opened: the estimate comes every 50 frames, 1.3 s of MP3 at
-// 44.1 kHz and 3.6 s at 8 kHz.
+// that gives its length) see enough frames to estimate the length soon after
+// the stream has opened, long before it has played that far: the estimate
+// comes every 50 frames, 1.3 s of MP3 at 44.1 kHz and 3.6 s at 8 kHz.
 constexpr guint64 k_decoded_ahead = 4 * GST_SECOND;
-
-// How long an open waits, after the first audio has arrived, for the length
-// to become known, so that the caller can show it at once.
-constexpr auto k_length_wait = std::chrono::milliseconds(1000);
 
 // When an open that starts now gives up.
 std::chrono::steady_clock::time_point open_deadline()
@@ -288,7 +283,6 @@ Result<std::unique_ptr<UrlStream>> UrlStream::open(std::string const& url, Outpu
         || !gst_structure_get_int(format, "channels", &stream->m_channels)
         || stream->m_rate <= 0 || stream->m_channels <= 0)
         return Failure::failure(BASS_ERROR_FORMAT);
-    stream->wait_for_length(std::min(deadline, std::chrono::steady_clock::now() + k_length_wait));
     return stream;
 }
 
@@ -325,15 +319,6 @@ int UrlStream::preroll(std::chrono::steady_clock::time_point deadline)
     if (error != BASS_OK)
         take_down();
     return error;
-}
-
-void UrlStream::wait_for_length(std::chrono::steady_clock::time_point deadline)
-{
-    while (!known_length()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
 }
 
 bool UrlStream::known_length()

@@ -49,6 +49,8 @@ constexpr double bytes_of(double seconds, int rate = 44100, int channels = 2)
     return seconds * rate * channels * 2;
 }
 
+constexpr QWORD length_unknown = static_cast<QWORD>(-1);
+
 QWORD position_of(HSTREAM stream)
 {
     return BASS_ChannelGetPosition(stream, BASS_POS_BYTE);
@@ -101,10 +103,12 @@ TEST_F(BassStream, PlaysPausesAndResumes)
 }
 
 // The length, in bytes of 16-bit output at the stream's own rate and channel
-// count, is known as soon as the stream is open. (A minute: read from the
-// network, an Ogg file's length comes from its last page but one, 0.35 s
-// short here, and one of less than 128 KiB gets only an estimate.)
-TEST_F(BassStream, LengthOfEachFormatIsKnownOnOpening)
+// count, is known within moments of opening: the stream does not wait for it
+// before it can play, and an MP3 without an index knows it only once its
+// parser has read ahead. (A minute: read from the network, an Ogg file's
+// length comes from its last page but one, 0.35 s short here, and one of
+// less than 128 KiB gets only an estimate.)
+TEST_F(BassStream, LengthOfEachFormatIsKnownSoonAfterOpening)
 {
     struct Case {
         char const* path;
@@ -124,7 +128,11 @@ TEST_F(BassStream, LengthOfEachFormatIsKnownOnOpening)
         s_server->serve(item.path, body, "application/octet-stream");
         HSTREAM stream = open(item.path);
         ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
-        QWORD length = BASS_ChannelGetLength(stream, BASS_POS_BYTE);
+        QWORD length = length_unknown;
+        EXPECT_TRUE(wait_until([&] {
+            length = BASS_ChannelGetLength(stream, BASS_POS_BYTE);
+            return length != length_unknown;
+        }, 1s));
         EXPECT_NEAR(static_cast<double>(length), bytes_of(60.0, item.rate, item.channels), bytes_of(0.6, item.rate, item.channels));
         EXPECT_NEAR(BASS_ChannelBytes2Seconds(stream, length), 60.0, 0.6);
         EXPECT_EQ(BASS_StreamFree(stream), 1);
@@ -398,7 +406,7 @@ TEST_F(BassStream, CallsFromSeveralThreadsAtOnce)
                 && BASS_ChannelPlay(stream, 1) == 1;
             ok = ok && wait_until([&] { return position_of(stream) > 0; }, 3s);
             ok = ok && BASS_ChannelPause(stream) == 1 && BASS_ChannelPlay(stream, 0) == 1;
-            ok = ok && BASS_ChannelGetLength(stream, BASS_POS_BYTE) != static_cast<QWORD>(-1);
+            ok = ok && wait_until([&] { return BASS_ChannelGetLength(stream, BASS_POS_BYTE) != length_unknown; }, 3s);
             ok = ok && BASS_ChannelStop(stream) == 1 && BASS_StreamFree(stream) == 1;
             if (!ok)
                 ++failures;

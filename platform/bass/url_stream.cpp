@@ -44,6 +44,15 @@ namespace {
 // comes every 50 frames, 1.3 s of MP3 at 44.1 kHz and 3.6 s at 8 kHz.
 constexpr guint64 k_decoded_ahead = 4 * GST_SECOND;
 
+// Decoded audio goes to the output in buffers of 1/5 s, not in the
+// decoder's frames (26 ms of MP3): the read-ahead queue's thread and the
+// sink's wait for the clock then wake five times a second rather than
+// forty, and the decoding thread, held back by the full queue, as seldom.
+// Position, pause and the end stay exact: the sink's position follows its
+// clock, not its buffers. Costs 1/5 s of decoding before the first sound,
+// a millisecond or two.
+constexpr int k_buffers_per_second = 5;
+
 // When an open that starts now gives up.
 std::chrono::steady_clock::time_point open_deadline()
 {
@@ -222,7 +231,7 @@ void UrlStream::load_plugins()
     g_proxy_resolver_get_default();
     g_tls_backend_get_default();
     for (char const* name : { "souphttpsrc", "decodebin", "queue", "audioconvert", "audioresample", "typefind",
-             "mpegaudioparse", k_mp3_decoder }) {
+             "audiobuffersplit", "mpegaudioparse", k_mp3_decoder }) {
         auto factory = adopt_gst(gst_element_factory_find(name));
         if (!factory)
             continue;
@@ -240,14 +249,15 @@ Result<std::unique_ptr<UrlStream>> UrlStream::open(std::string const& url, Outpu
     auto pipeline = own_floating(gst_pipeline_new(nullptr));
     GstElement* source = add_element(pipeline.get(), "souphttpsrc");
     GstElement* decoder = add_element(pipeline.get(), "decodebin");
-    GstElement* decoded = add_element(pipeline.get(), "queue");
     GstElement* converter = add_element(pipeline.get(), "audioconvert");
     GstElement* resampler = add_element(pipeline.get(), "audioresample");
+    GstElement* splitter = add_element(pipeline.get(), "audiobuffersplit");
+    GstElement* decoded = add_element(pipeline.get(), "queue");
     GstOwner<GstElement> sink_owner = output.make_sink();
     GstElement* sink = sink_owner.get();
     if (sink)
         gst_bin_add(GST_BIN(pipeline.get()), sink);
-    if (!source || !decoder || !decoded || !converter || !resampler || !sink)
+    if (!source || !decoder || !converter || !resampler || !splitter || !decoded || !sink)
         return Failure::failure(BASS_ERROR_UNKNOWN);
 
     GError* raw_error = nullptr;
@@ -256,10 +266,12 @@ Result<std::unique_ptr<UrlStream>> UrlStream::open(std::string const& url, Outpu
         return Failure::failure(BASS_ERROR_FILEOPEN);
     }
     g_object_set(source, "ssl-strict", TRUE, nullptr);
+    g_object_set(splitter, "output-buffer-duration", 1, k_buffers_per_second, nullptr);
     g_object_set(decoded, "max-size-time", k_decoded_ahead, "max-size-buffers", 0u, "max-size-bytes", 0u, nullptr);
-    g_signal_connect(decoder, "pad-added", G_CALLBACK(on_decoded_pad), decoded);
-    g_signal_connect(decoder, "no-more-pads", G_CALLBACK(on_no_more_pads), decoded);
-    if (!gst_element_link(source, decoder) || !gst_element_link_many(decoded, converter, resampler, sink, nullptr))
+    g_signal_connect(decoder, "pad-added", G_CALLBACK(on_decoded_pad), converter);
+    g_signal_connect(decoder, "no-more-pads", G_CALLBACK(on_no_more_pads), converter);
+    if (!gst_element_link(source, decoder)
+        || !gst_element_link_many(converter, resampler, splitter, decoded, sink, nullptr))
         return Failure::failure(BASS_ERROR_UNKNOWN);
 
     auto events = std::make_shared<Events>();

@@ -3,8 +3,10 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -99,6 +101,36 @@ TEST_F(BassStream, PlaysPausesAndResumes)
     EXPECT_TRUE(wait_until([&] { return position_of(stream) > paused + bytes_of(0.1); }, 3s));
     // In real time: far from the whole song at once.
     EXPECT_LT(position_of(stream), paused + bytes_of(1.5));
+    EXPECT_EQ(BASS_StreamFree(stream), 1);
+}
+
+// The position moves with the clock, not in steps of the audio's buffers:
+// read at any moment of playing, it is within 50 ms of the time played.
+// Readings that the reading thread itself was late for are left out.
+TEST_F(BassStream, PositionFollowsTheClockWhilePlaying)
+{
+    HSTREAM stream = open("/three.mp3");
+    ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
+    ASSERT_EQ(BASS_ChannelPlay(stream, 1), 1);
+    using Seconds = std::chrono::duration<double>;
+    auto const started = std::chrono::steady_clock::now();
+    std::vector<double> leads; // position minus time since the start of playing
+    while (std::chrono::steady_clock::now() - started < 1.5s) {
+        auto const before = std::chrono::steady_clock::now();
+        double const position = BASS_ChannelBytes2Seconds(stream, position_of(stream));
+        auto const after = std::chrono::steady_clock::now();
+        if (after - before < 5ms)
+            leads.push_back(position - Seconds(before - started + (after - before) / 2).count());
+        std::this_thread::sleep_for(7ms);
+    }
+    ASSERT_GT(leads.size(), 50u);
+    std::vector<double> sorted = leads;
+    std::sort(sorted.begin(), sorted.end());
+    double const typical = sorted[sorted.size() / 2];
+    double farthest = 0;
+    for (double lead : leads)
+        farthest = std::max(farthest, std::abs(lead - typical));
+    EXPECT_LT(farthest, 0.05) << "seconds from the typical lead of the position";
     EXPECT_EQ(BASS_StreamFree(stream), 1);
 }
 

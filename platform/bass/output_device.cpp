@@ -2,9 +2,8 @@
 
 #include "platform/bass/gst_owners.h"
 
+#include <string_view>
 #include <system_error>
-#include <utility>
-#include <vector>
 
 namespace bass {
 
@@ -22,28 +21,26 @@ bool can_open(GstElementFactory* factory)
     return opened;
 }
 
-// Each sink is tried on a thread of its own: most of the time goes to loading
-// their libraries and reaching sound servers, and on a machine without sound
-// every one of them fails, so tried one after another they add up.
+// Sinks that only relay to sound systems whose own sinks are tried as well:
+// OpenAL plays through PulseAudio, ALSA, OSS or JACK, so it opens only where
+// one of those, ranked above it, has opened already. Where none has, trying
+// it would only fail out loud: OpenAL prints its error to the terminal, and
+// so may the sound libraries it tries beneath (ALSA's own lines).
+bool relays_to_other_sinks(GstElementFactory* factory)
+{
+    return std::string_view(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory))) == "openalsink";
+}
+
+// One after another, highest rank first: the first that opens wins, and the
+// ones below it are never loaded.
 std::string first_audio_sink_that_opens()
 {
     FeatureListOwner factories(gst_element_factory_list_get_elements(
         GST_ELEMENT_FACTORY_TYPE_SINK | GST_ELEMENT_FACTORY_TYPE_MEDIA_AUDIO, GST_RANK_MARGINAL));
     factories.reset(g_list_sort(factories.release(), gst_plugin_feature_rank_compare_func));
-    std::vector<std::pair<GstElementFactory*, std::future<bool>>> tries;
     for (GList* item = factories.get(); item; item = item->next) {
         auto* factory = GST_ELEMENT_FACTORY(item->data);
-        std::future<bool> opened;
-        try {
-            opened = std::async(std::launch::async, can_open, factory);
-        } catch (std::system_error const&) {
-            opened = std::async(std::launch::deferred, can_open, factory);
-        }
-        tries.emplace_back(factory, std::move(opened));
-    }
-    // The highest rank that opens wins.
-    for (auto& [factory, opened] : tries) {
-        if (opened.get())
+        if (!relays_to_other_sinks(factory) && can_open(factory))
             return gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory));
     }
     return {};

@@ -19,7 +19,8 @@ public:
     // output for -1 and 1, the first audio sink of the installed ones (highest
     // rank first) that can be opened, or the silent sink when none can; the
     // silent sink for 0. BASS_ERROR_DEVICE for any other number. GStreamer
-    // must be initialised.
+    // must be initialised. Trying the sinks prints nothing: a sink that only
+    // relays to the others (OpenAL) is left out.
     //
     // Trying the sinks takes tens of milliseconds (each that fails to reach
     // its sound server or card), so for the default output they are tried on

@@ -196,6 +196,21 @@ TEST_F(BassStream, Mp3IsDecodedWithoutLibav)
         testing::ExitedWithCode(0), "");
 }
 
+// Choosing the output prints nothing, on a machine without sound as well: no
+// output is tried that can only fail there out loud. In a process of its
+// own, where the outputs are tried afresh; the first stream waits for them.
+TEST_F(BassStream, ChoosingTheOutputPrintsNothing)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            HSTREAM stream = open("/one.mp3");
+            std::fflush(nullptr);
+            std::_Exit(stream != 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "^$");
+}
+
 // A stream of unknown size, as a live one comes: its length is not known
 // before it has been decoded to its end, and restarting opens it anew.
 TEST_F(BassStream, StreamOfUnknownSize)

@@ -67,9 +67,8 @@ Library& library()
 
 // Getting GStreamer ready takes a good share of the program's first tenth
 // of a second: its registry, the plugins and libraries that every stream
-// needs. It starts on a thread of its own as soon as the program is loaded,
-// as a library's own start-up does, so that the program's start (its window)
-// goes on beside it; the first call that needs GStreamer waits for it.
+// needs. It runs on a thread of its own, started by prepare_in_background or
+// else by BASS_Init, which waits for it.
 std::shared_future<bool> start_gstreamer()
 {
     auto start = [] {
@@ -92,8 +91,6 @@ std::shared_future<bool> const& gstreamer_start()
     static std::shared_future<bool> const started = start_gstreamer();
     return started;
 }
-
-[[maybe_unused]] std::shared_future<bool> const& g_gstreamer_starting_at_load = gstreamer_start();
 
 bool gstreamer_started() { return gstreamer_start().get(); }
 
@@ -181,6 +178,11 @@ QWORD count_bytes(DWORD handle, DWORD mode, Question question)
     return succeed(count.value());
 }
 
+}
+
+void prepare_in_background()
+{
+    gstreamer_start();
 }
 
 DWORD BASS_GetVersion()

@@ -73,6 +73,13 @@ using SYNCPROC = void(HSYNC handle, DWORD channel, DWORD data, void* user);
 // null).
 using DOWNLOADPROC = void(void const* buffer, DWORD length, void* user);
 
+// Gets the audio system ready on a thread of its own (GStreamer, its
+// registry, the plugins that every stream needs), so that a program's start
+// goes on beside it: a program calls it first thing in main. BASS_Init waits
+// for it, and starts it itself when nothing has. Any thread; calls after the
+// first do nothing.
+void prepare_in_background();
+
 // 0x0204xxxx.
 DWORD BASS_GetVersion();
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
 #include <vector>
 
+#include "platform/bass/background_work.h"
 #include "platform/bass/gst_owners.h"
 #include "platform/bass/job_thread.h"
 #include "platform/bass/output_device.h"
@@ -69,21 +69,20 @@ Library& library()
 // of a second: its registry, the plugins and libraries that every stream
 // needs. It runs on a thread of its own, started by prepare_in_background or
 // else by BASS_Init, which waits for it.
+// The default output is chosen meanwhile, on a thread of its own: the first
+// stream's sink waits for it, and BASS_Init need not.
 std::shared_future<bool> start_gstreamer()
 {
-    auto start = [] {
+    return start_in_background([] {
         GError* raw = nullptr;
         bool ok = gst_init_check(nullptr, nullptr, &raw);
         ErrorOwner error(raw);
-        if (ok)
+        if (ok) {
+            OutputDevice::start_choosing_default();
             UrlStream::load_plugins();
+        }
         return ok;
-    };
-    try {
-        return std::async(std::launch::async, start).share();
-    } catch (std::system_error const&) {
-        return std::async(std::launch::deferred, start).share();
-    }
+    });
 }
 
 std::shared_future<bool> const& gstreamer_start()

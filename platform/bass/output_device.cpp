@@ -1,9 +1,11 @@
 #include "platform/bass/output_device.h"
 
+#include "platform/bass/background_work.h"
 #include "platform/bass/gst_owners.h"
 
+#include <mutex>
+#include <optional>
 #include <string_view>
-#include <system_error>
 
 namespace bass {
 
@@ -46,6 +48,31 @@ std::string first_audio_sink_that_opens()
     return {};
 }
 
+// The default output chosen ahead of BASS_Init, until BASS_Init takes it.
+std::mutex g_early_choice_mutex;
+std::optional<std::shared_future<std::string>> g_early_choice;
+
+// The early choice when there is one, else a choice started now.
+std::shared_future<std::string> take_default_choice()
+{
+    {
+        std::lock_guard lock(g_early_choice_mutex);
+        if (g_early_choice) {
+            auto choice = std::move(*g_early_choice);
+            g_early_choice.reset();
+            return choice;
+        }
+    }
+    return start_in_background(first_audio_sink_that_opens);
+}
+
+}
+
+void OutputDevice::start_choosing_default()
+{
+    std::lock_guard lock(g_early_choice_mutex);
+    if (!g_early_choice)
+        g_early_choice = start_in_background(first_audio_sink_that_opens);
 }
 
 Result<OutputDevice> OutputDevice::choose(int device)
@@ -53,12 +80,7 @@ Result<OutputDevice> OutputDevice::choose(int device)
     switch (device) {
     case BASS_DEVICE_DEFAULT:
     case 1:
-        try {
-            return OutputDevice(std::async(std::launch::async, first_audio_sink_that_opens).share());
-        } catch (std::system_error const&) {
-            // No thread for it: the sinks are tried on the way.
-            return OutputDevice(std::async(std::launch::deferred, first_audio_sink_that_opens).share());
-        }
+        return OutputDevice(take_default_choice());
     case BASS_DEVICE_NOSOUND: {
         std::promise<std::string> silent;
         silent.set_value(std::string());

@@ -28,6 +28,11 @@ public:
     // the program's start goes on meanwhile.
     static Result<OutputDevice> choose(int device);
 
+    // Starts choosing the default output ahead of the first choose(-1),
+    // which then takes this choice; the choices after it are made afresh.
+    // GStreamer must be initialised. Any thread; once is enough.
+    static void start_choosing_default();
+
     // A new sink element; null when the element cannot be made.
     GstOwner<GstElement> make_sink() const;
 

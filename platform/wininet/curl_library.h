@@ -9,7 +9,9 @@
 
 namespace wininet {
 
-// Initialises libcurl once per process; any thread, any number of times.
+// Opens and initialises libcurl once per process, or waits until it is;
+// any thread, any number of times. Every libcurl call of this layer does
+// so itself; this one only names the wait.
 void initialise_curl();
 
 struct CurlEasyDeleter {

@@ -314,6 +314,12 @@ struct Program {
     std::string first_sound_line;
 };
 
+// A peer's start comes after one curl of the playlist.
+std::string start_name(Program const& program)
+{
+    return program.is_player ? program.name : "curl + " + program.name;
+}
+
 std::map<std::string, std::string> const k_gstreamer_first_sound_environment = {
     { "GST_DEBUG", "basesink:5" },
     { "GST_DEBUG_NO_COLOR", "1" },
@@ -329,14 +335,14 @@ std::vector<Program> programs()
 {
     std::vector<Program> list;
     list.push_back({ "player", true, nullptr, k_gstreamer_first_sound_environment, k_gstreamer_first_sound_line });
-    list.push_back({ "curl + playbin", false,
+    list.push_back({ "playbin", false,
         [](std::string const& url, bool) {
             return std::vector<std::string> { "gst-launch-1.0", "-q", "playbin", "uri=" + url,
                 std::string("audio-sink=") + k_silent_sink };
         },
         k_gstreamer_first_sound_environment, k_gstreamer_first_sound_line });
     if (installed("gst-play-1.0")) {
-        list.push_back({ "curl + gst-play", false,
+        list.push_back({ "gst-play", false,
             [](std::string const& url, bool) {
                 return std::vector<std::string> { "gst-play-1.0", "-q", "--no-interactive",
                     std::string("--audiosink=") + k_silent_sink, url };
@@ -344,7 +350,7 @@ std::vector<Program> programs()
             k_gstreamer_first_sound_environment, k_gstreamer_first_sound_line });
     }
     if (installed("mpv")) {
-        list.push_back({ "curl + mpv", false,
+        list.push_back({ "mpv", false,
             [](std::string const& url, bool logs_first_sound) {
                 std::vector<std::string> argv { "mpv", "--no-video", "--ao=null", "--input-terminal=no" };
                 if (logs_first_sound)
@@ -498,8 +504,8 @@ void print_start_table(std::vector<Program> const& list,
         auto const& player = first_sounds.at({ list.front().name, length });
         for (Program const& program : list) {
             auto const& values = first_sounds.at({ program.name, length });
-            std::printf("  %-16s %-22s n=%-3zu", program.name.c_str(), format_spread(spread_of(values), 0).c_str(),
-                values.size());
+            std::printf("  %-16s %-22s n=%-3zu", start_name(program).c_str(),
+                format_spread(spread_of(values), 0).c_str(), values.size());
             if (!program.is_player)
                 std::printf("  ratio %s", format_spread(spread_of(ratios_of(player, values)), 2).c_str());
             std::printf("\n");
@@ -603,7 +609,7 @@ int main(int argc, char** argv)
                 if (program.is_player && figures->sink_line.find("fakesink") == std::string::npos)
                     std::fprintf(stderr, "note: the player plays through a sound output, not the silent sink: %s\n",
                         figures->sink_line.c_str());
-                std::printf("%3d  %-15s %-17s %8.0f", run + 1, name_of(length), program.name.c_str(),
+                std::printf("%3d  %-15s %-17s %8.0f", run + 1, name_of(length), start_name(program).c_str(),
                     figures->first_sound);
                 if (program.is_player)
                     std::printf("     %5.0f %5.0f %6.0f", figures->list, figures->cover, figures->stream);

@@ -238,6 +238,10 @@ void UrlStream::load_plugins()
         if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory.get())))
             gst_object_unref(loaded);
     }
+    // The functions that tell a stream's type from its first bytes, which
+    // every stream runs, live in a plugin without elements.
+    if (GstPlugin* loaded = gst_plugin_load_by_name("typefindfunctions"))
+        gst_object_unref(loaded);
 }
 
 Result<std::unique_ptr<UrlStream>> UrlStream::open(std::string const& url, OutputDevice const& output)

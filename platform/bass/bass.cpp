@@ -68,9 +68,9 @@ Library& library()
 // Getting GStreamer ready takes a good share of the program's first tenth
 // of a second: its registry, the plugins and libraries that every stream
 // needs. It runs on a thread of its own, started by prepare_in_background or
-// else by BASS_Init, which waits for it.
-// The default output is chosen meanwhile, on a thread of its own: the first
-// stream's sink waits for it, and BASS_Init need not.
+// else by BASS_Init, which waits for it. The default output is chosen
+// meanwhile on yet another thread: the first stream's sink waits for that
+// choice, BASS_Init does not.
 std::shared_future<bool> start_gstreamer()
 {
     return start_in_background([] {

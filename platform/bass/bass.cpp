@@ -2,6 +2,7 @@
 
 #include <gst/gst.h>
 
+#include <chrono>
 #include <future>
 #include <map>
 #include <memory>
@@ -66,32 +67,52 @@ Library& library()
 }
 
 // Getting GStreamer ready takes a good share of the program's first tenth
-// of a second: its registry, the plugins and libraries that every stream
-// needs. It runs on a thread of its own, started by prepare_in_background or
-// else by BASS_Init, which waits for it. The default output is chosen
-// meanwhile on yet another thread: the first stream's sink waits for that
-// choice, BASS_Init does not.
-std::shared_future<bool> start_gstreamer()
+// of a second: its registry, then the plugins and libraries that every
+// stream needs. It runs on a thread of its own, started by
+// prepare_in_background or else by BASS_Init. BASS_Init waits only for the
+// registry: the plugins go on loading while the first list is fetched (a
+// stream that comes first loads what it needs itself), and the default output
+// is chosen meanwhile on yet another thread, which only the first stream's
+// sink waits for.
+struct GstreamerStart {
+    std::shared_future<bool> initialised; // GStreamer can be used
+    std::shared_future<void> done;        // the plugins too; waited for only at exit
+};
+
+GstreamerStart start_gstreamer()
 {
-    return start_in_background([] {
+    auto initialised = std::make_shared<std::promise<bool>>();
+    GstreamerStart start;
+    start.initialised = initialised->get_future().share();
+    start.done = start_in_background([initialised] {
         GError* raw = nullptr;
         bool ok = gst_init_check(nullptr, nullptr, &raw);
         ErrorOwner error(raw);
+        if (ok)
+            UrlStream::choose_decoders();
+        initialised->set_value(ok);
         if (ok) {
             OutputDevice::start_choosing_default();
             UrlStream::load_plugins();
         }
-        return ok;
     });
+    return start;
 }
 
-std::shared_future<bool> const& gstreamer_start()
+GstreamerStart const& gstreamer_start()
 {
-    static std::shared_future<bool> const started = start_gstreamer();
+    static GstreamerStart const started = start_gstreamer();
     return started;
 }
 
-bool gstreamer_started() { return gstreamer_start().get(); }
+bool gstreamer_started()
+{
+    auto const& start = gstreamer_start();
+    // Without a thread of its own, the start runs here, whole.
+    if (start.done.wait_for(std::chrono::seconds(0)) == std::future_status::deferred)
+        start.done.wait();
+    return start.initialised.get();
+}
 
 // The next handle after `last` that is neither 0 nor in `used`.
 template <typename Map>

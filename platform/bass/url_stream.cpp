@@ -223,9 +223,13 @@ GstElement* add_element(GstElement* pipeline, char const* factory)
 
 }
 
-void UrlStream::load_plugins()
+void UrlStream::choose_decoders()
 {
     prefer_mpg123_for_mp3();
+}
+
+void UrlStream::load_plugins()
+{
     // The HTTP source asks the system's proxy settings and its TLS backend
     // when it first connects; finding them loads modules of their own.
     g_proxy_resolver_get_default();

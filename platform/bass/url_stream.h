@@ -34,11 +34,13 @@ public:
     // BASS_StreamCreateURL).
     static Result<std::unique_ptr<UrlStream>> open(std::string const& url, OutputDevice const& output);
 
-    // Sets the decoder that MP3 streams take (mpg123's, where installed) and
-    // loads the plugins of the elements that every stream is made of, and
+    // Sets the decoder that MP3 streams take (mpg123's, where installed).
+    // Any thread, once, before the first open.
+    static void choose_decoders();
+
+    // Loads the plugins of the elements that every stream is made of, and
     // what their HTTP source looks up on its first connection, so that the
-    // first stream does not wait for them. Any thread, once, before the
-    // first open.
+    // first stream need not wait for them. Any thread; safe beside open.
     static void load_plugins();
 
     ~UrlStream();

@@ -9,9 +9,7 @@
 
 namespace wininet {
 
-// Opens and initialises libcurl once per process, or waits until it is;
-// any thread, any number of times. Every libcurl call of this layer does
-// so itself; this one only names the wait.
+// Initialises libcurl once per process; any thread, any number of times.
 void initialise_curl();
 
 struct CurlEasyDeleter {

@@ -18,12 +18,6 @@
 
 namespace wininet {
 
-// Opens the HTTP library on a thread of its own, so that the first request
-// finds it ready: a program calls it first thing in main. The first call of
-// this API waits for it, and opens the library itself when nothing has. Any
-// thread; calls after the first do nothing.
-void prepare_in_background();
-
 struct InternetHandle;
 // A session, connection or request handle; null is no handle.
 using HINTERNET = InternetHandle*;

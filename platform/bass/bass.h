@@ -19,11 +19,6 @@
 // Every routine may be called from any thread. Only BASS_StreamCreateURL and
 // BASS_ChannelPlay of a stopped stream wait for a server, each for at most
 // k_stream_open_timeout_ms; no routine waits for a sync procedure.
-//
-// The library proper (GStreamer and the streams over it) is a shared library
-// that a program opens once it runs, and these calls are bound to it by name
-// then (bass_binding.cpp): a library that cannot be opened is the runtime's
-// fatal error at the first call.
 
 #include <cstdint>
 

@@ -40,9 +40,8 @@
 // (12 start runs, 3 playing runs of a 20-second stretch by default: about
 // eight minutes). A busy machine spreads the figures: use more runs there.
 // `player` is the player program, by default the one built beside the
-// benchmark (lantong_fm_bench); a copy of another build of it compares the
-// two (built for the same service port; it opens the audio library of the
-// build it came from, so keep that build as it was).
+// benchmark (lantong_fm_bench); a copy of another build of it, built for the
+// same service port, compares the two.
 //
 // Targets: first sound <= 0.8 x curl + playbin and below every other peer,
 // with and without the length; CPU <= 0.5 x playbin; <= 20 wake-ups/s; peak

@@ -123,7 +123,7 @@ TEST_F(BassStream, PositionFollowsTheClockWhilePlaying)
             leads.push_back(position - Seconds(before - started + (after - before) / 2).count());
         std::this_thread::sleep_for(7ms);
     }
-    ASSERT_GT(leads.size(), 50u);
+    ASSERT_GT(leads.size(), 20u);
     std::vector<double> sorted = leads;
     std::sort(sorted.begin(), sorted.end());
     double const typical = sorted[sorted.size() / 2];

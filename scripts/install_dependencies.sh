@@ -24,6 +24,8 @@ packages=(
   libcpp-httplib-dev libssl-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev nodejs curl
+  # the players that the start-up benchmark compares with (gst-play-1.0, mpv)
+  gstreamer1.0-plugins-base-apps mpv
   # the real binary under a virtual display
   xvfb xauth xdotool x11-utils xclip imagemagick
   # CJK glyphs for the window's texts

@@ -2,14 +2,15 @@
 
 #include <gst/gst.h>
 
+#include <chrono>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <system_error>
 #include <vector>
 
+#include "platform/bass/background_work.h"
 #include "platform/bass/gst_owners.h"
 #include "platform/bass/job_thread.h"
 #include "platform/bass/output_device.h"
@@ -66,36 +67,52 @@ Library& library()
 }
 
 // Getting GStreamer ready takes a good share of the program's first tenth
-// of a second: its registry, the plugins and libraries that every stream
-// needs. It starts on a thread of its own as soon as the program is loaded,
-// as a library's own start-up does, so that the program's start (its window)
-// goes on beside it; the first call that needs GStreamer waits for it.
-std::shared_future<bool> start_gstreamer()
+// of a second: its registry, then the plugins and libraries that every
+// stream needs. It runs on a thread of its own, started by
+// prepare_in_background or else by BASS_Init. BASS_Init waits only for the
+// registry: the plugins go on loading while the first list is fetched (a
+// stream that comes first loads what it needs itself), and the default output
+// is chosen meanwhile on yet another thread, which only the first stream's
+// sink waits for.
+struct GstreamerStart {
+    std::shared_future<bool> initialised; // GStreamer can be used
+    std::shared_future<void> done;        // the plugins too; waited for only at exit
+};
+
+GstreamerStart start_gstreamer()
 {
-    auto start = [] {
+    auto initialised = std::make_shared<std::promise<bool>>();
+    GstreamerStart start;
+    start.initialised = initialised->get_future().share();
+    start.done = start_in_background([initialised] {
         GError* raw = nullptr;
         bool ok = gst_init_check(nullptr, nullptr, &raw);
         ErrorOwner error(raw);
         if (ok)
+            UrlStream::choose_decoders();
+        initialised->set_value(ok);
+        if (ok) {
+            OutputDevice::start_choosing_default();
             UrlStream::load_plugins();
-        return ok;
-    };
-    try {
-        return std::async(std::launch::async, start).share();
-    } catch (std::system_error const&) {
-        return std::async(std::launch::deferred, start).share();
-    }
+        }
+    });
+    return start;
 }
 
-std::shared_future<bool> const& gstreamer_start()
+GstreamerStart const& gstreamer_start()
 {
-    static std::shared_future<bool> const started = start_gstreamer();
+    static GstreamerStart const started = start_gstreamer();
     return started;
 }
 
-[[maybe_unused]] std::shared_future<bool> const& g_gstreamer_starting_at_load = gstreamer_start();
-
-bool gstreamer_started() { return gstreamer_start().get(); }
+bool gstreamer_started()
+{
+    auto const& start = gstreamer_start();
+    // Without a thread of its own, the start runs here, whole.
+    if (start.done.wait_for(std::chrono::seconds(0)) == std::future_status::deferred)
+        start.done.wait();
+    return start.initialised.get();
+}
 
 // The next handle after `last` that is neither 0 nor in `used`.
 template <typename Map>
@@ -181,6 +198,11 @@ QWORD count_bytes(DWORD handle, DWORD mode, Question question)
     return succeed(count.value());
 }
 
+}
+
+void prepare_in_background()
+{
+    gstreamer_start();
 }
 
 DWORD BASS_GetVersion()

@@ -73,6 +73,14 @@ using SYNCPROC = void(HSYNC handle, DWORD channel, DWORD data, void* user);
 // null).
 using DOWNLOADPROC = void(void const* buffer, DWORD length, void* user);
 
+// Gets the audio system ready on a thread of its own (GStreamer, its
+// registry, the plugins that every stream needs, the choice of the default
+// output), so that a program's start goes on beside it: a program calls it
+// first thing in main. BASS_Init waits for GStreamer's registry, and starts
+// all of it itself when nothing has. Any thread; calls after the first do
+// nothing.
+void prepare_in_background();
+
 // 0x0204xxxx.
 DWORD BASS_GetVersion();
 
@@ -95,14 +103,16 @@ BOOL BASS_Init(int device, DWORD freq, DWORD flags, std::uintptr_t win, void con
 BOOL BASS_Free();
 
 // Opens the http or https URL (certificates are verified) and returns a
-// stream ready to play from its start, or 0: BASS_ERROR_FILEOPEN when the URL
-// cannot be opened or read (no server, an HTTP error status, a certificate
-// that does not verify, another scheme), BASS_ERROR_FORMAT when its body is
-// no audio that can be decoded, BASS_ERROR_TIMEOUT when the server has not
-// delivered the start of the audio within k_stream_open_timeout_ms,
-// BASS_ERROR_INIT before BASS_Init, BASS_ERROR_NOTAVAIL for an `offset` other
-// than 0 or a `download_proc`. `flags` and `user` are not used. The stream
-// lives until BASS_StreamFree or BASS_Free.
+// stream ready to play from its start, as soon as its first audio has been
+// decoded (its length may become known only later), or 0:
+// BASS_ERROR_FILEOPEN when the URL cannot be opened or read (no server, an
+// HTTP error status, a certificate that does not verify, another scheme),
+// BASS_ERROR_FORMAT when its body is no audio that can be decoded,
+// BASS_ERROR_TIMEOUT when the server has not delivered the start of the audio
+// within k_stream_open_timeout_ms, BASS_ERROR_INIT before BASS_Init,
+// BASS_ERROR_NOTAVAIL for an `offset` other than 0 or a `download_proc`.
+// `flags` and `user` are not used. The stream lives until BASS_StreamFree or
+// BASS_Free.
 HSTREAM BASS_StreamCreateURL(char const* url, DWORD offset, DWORD flags, DOWNLOADPROC* download_proc, void* user);
 
 // Stops and releases the stream and its syncs. Once it returns, none of its
@@ -143,7 +153,10 @@ QWORD BASS_ChannelGetPosition(DWORD handle, DWORD mode);
 
 // The stream's length in bytes (`mode` BASS_POS_BYTE), or -1 as QWORD:
 // BASS_ERROR_HANDLE, BASS_ERROR_ILLTYPE, BASS_ERROR_NOTAVAIL when the length
-// is not known (a stream of unknown size).
+// is not known: not yet, for a stream whose format tells it only once some
+// of it has been decoded (an MP3 without an index: within moments of opening
+// when the server sends its size), or not before it has been decoded to its
+// end, for a stream of unknown size.
 QWORD BASS_ChannelGetLength(DWORD handle, DWORD mode);
 
 // The seconds that `position` bytes of the stream's output last, or -1 with

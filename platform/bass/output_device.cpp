@@ -1,10 +1,11 @@
 #include "platform/bass/output_device.h"
 
+#include "platform/bass/background_work.h"
 #include "platform/bass/gst_owners.h"
 
-#include <system_error>
-#include <utility>
-#include <vector>
+#include <mutex>
+#include <optional>
+#include <string_view>
 
 namespace bass {
 
@@ -22,33 +23,56 @@ bool can_open(GstElementFactory* factory)
     return opened;
 }
 
-// Each sink is tried on a thread of its own: most of the time goes to loading
-// their libraries and reaching sound servers, and on a machine without sound
-// every one of them fails, so tried one after another they add up.
+// Sinks that only relay to sound systems whose own sinks are tried as well:
+// OpenAL plays through PulseAudio, ALSA, OSS or JACK, so it opens only where
+// one of those, ranked above it, has opened already. Where none has, trying
+// it would only fail out loud: OpenAL prints its error to the terminal, and
+// so may the sound libraries it tries beneath (ALSA's own lines).
+bool relays_to_other_sinks(GstElementFactory* factory)
+{
+    return std::string_view(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory))) == "openalsink";
+}
+
+// One after another, highest rank first: the first that opens wins, and the
+// ones below it are never loaded.
 std::string first_audio_sink_that_opens()
 {
     FeatureListOwner factories(gst_element_factory_list_get_elements(
         GST_ELEMENT_FACTORY_TYPE_SINK | GST_ELEMENT_FACTORY_TYPE_MEDIA_AUDIO, GST_RANK_MARGINAL));
     factories.reset(g_list_sort(factories.release(), gst_plugin_feature_rank_compare_func));
-    std::vector<std::pair<GstElementFactory*, std::future<bool>>> tries;
     for (GList* item = factories.get(); item; item = item->next) {
         auto* factory = GST_ELEMENT_FACTORY(item->data);
-        std::future<bool> opened;
-        try {
-            opened = std::async(std::launch::async, can_open, factory);
-        } catch (std::system_error const&) {
-            opened = std::async(std::launch::deferred, can_open, factory);
-        }
-        tries.emplace_back(factory, std::move(opened));
-    }
-    // The highest rank that opens wins.
-    for (auto& [factory, opened] : tries) {
-        if (opened.get())
+        if (!relays_to_other_sinks(factory) && can_open(factory))
             return gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory));
     }
     return {};
 }
 
+// The default output chosen ahead of BASS_Init, until BASS_Init takes it.
+std::mutex g_early_choice_mutex;
+std::optional<std::shared_future<std::string>> g_early_choice;
+
+// The early choice when there is one, else a choice started now.
+std::shared_future<std::string> take_default_choice()
+{
+    {
+        std::lock_guard lock(g_early_choice_mutex);
+        if (g_early_choice) {
+            auto choice = std::move(*g_early_choice);
+            g_early_choice.reset();
+            return choice;
+        }
+    }
+    return start_in_background(first_audio_sink_that_opens);
+}
+
+}
+
+void OutputDevice::start_choosing_default()
+{
+    std::lock_guard lock(g_early_choice_mutex);
+    if (!g_early_choice)
+        g_early_choice = start_in_background(first_audio_sink_that_opens);
 }
 
 Result<OutputDevice> OutputDevice::choose(int device)
@@ -56,12 +80,7 @@ Result<OutputDevice> OutputDevice::choose(int device)
     switch (device) {
     case BASS_DEVICE_DEFAULT:
     case 1:
-        try {
-            return OutputDevice(std::async(std::launch::async, first_audio_sink_that_opens).share());
-        } catch (std::system_error const&) {
-            // No thread for it: the sinks are tried on the way.
-            return OutputDevice(std::async(std::launch::deferred, first_audio_sink_that_opens).share());
-        }
+        return OutputDevice(take_default_choice());
     case BASS_DEVICE_NOSOUND: {
         std::promise<std::string> silent;
         silent.set_value(std::string());

@@ -19,13 +19,19 @@ public:
     // output for -1 and 1, the first audio sink of the installed ones (highest
     // rank first) that can be opened, or the silent sink when none can; the
     // silent sink for 0. BASS_ERROR_DEVICE for any other number. GStreamer
-    // must be initialised.
+    // must be initialised. Trying the sinks prints nothing: a sink that only
+    // relays to the others (OpenAL) is left out.
     //
     // Trying the sinks takes tens of milliseconds (each that fails to reach
     // its sound server or card), so for the default output they are tried on
     // a thread of their own and the first stream's sink waits for the answer:
     // the program's start goes on meanwhile.
     static Result<OutputDevice> choose(int device);
+
+    // Starts choosing the default output ahead of the first choose(-1),
+    // which then takes this choice; the choices after it are made afresh.
+    // GStreamer must be initialised. Any thread; once is enough.
+    static void start_choosing_default();
 
     // A new sink element; null when the element cannot be made.
     GstOwner<GstElement> make_sink() const;

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <string_view>
-#include <thread>
 
 namespace bass {
 
@@ -40,14 +39,19 @@ namespace {
 
 // How far decoding runs ahead of the output. It bridges a stall of the
 // network, and it lets a parser without an index (an MP3 without a header
-// that gives its length) see enough frames to estimate the length by the time
-// the stream is opened: the estimate comes every 50 frames, 1.3 s of MP3 at
-// 44.1 kHz and 3.6 s at 8 kHz.
+// that gives its length) see enough frames to estimate the length soon after
+// the stream has opened, long before it has played that far: the estimate
+// comes every 50 frames, 1.3 s of MP3 at 44.1 kHz and 3.6 s at 8 kHz.
 constexpr guint64 k_decoded_ahead = 4 * GST_SECOND;
 
-// How long an open waits, after the first audio has arrived, for the length
-// to become known, so that the caller can show it at once.
-constexpr auto k_length_wait = std::chrono::milliseconds(1000);
+// Decoded audio goes to the output in buffers of 1/5 s, not in the
+// decoder's frames (26 ms of MP3): the read-ahead queue's thread and the
+// sink's wait for the clock then wake five times a second rather than
+// forty, and the decoding thread, held back by the full queue, as seldom.
+// Position, pause and the end stay exact: the sink's position follows its
+// clock, not its buffers. Costs 1/5 s of decoding before the first sound,
+// a millisecond or two.
+constexpr int k_buffers_per_second = 5;
 
 // When an open that starts now gives up.
 std::chrono::steady_clock::time_point open_deadline()
@@ -192,6 +196,23 @@ void on_no_more_pads(GstElement* decoder, gpointer output)
     gst_element_post_message(decoder, gst_message_new_error(GST_OBJECT(decoder), error.get(), nullptr));
 }
 
+// The decoder that MP3 songs are decoded with.
+constexpr char const* k_mp3_decoder = "mpg123audiodec";
+
+// Two MP3 decoders come at the same rank, and then decodebin takes the first
+// name: libav's. Loading the libav plugin pulls in well over a hundred
+// libraries (most of a tenth of a second before the first sound, and their
+// memory for the whole run); mpg123's plugin is small and decodes faster.
+// Raised in this process only, before the first stream is made; without
+// mpg123 decodebin picks what there is. MPEG layers 1 and 2 come along, as
+// the same decoder reads them.
+void prefer_mpg123_for_mp3()
+{
+    auto factory = adopt_gst(gst_element_factory_find(k_mp3_decoder));
+    if (factory && gst_plugin_feature_get_rank(GST_PLUGIN_FEATURE(factory.get())) < GST_RANK_PRIMARY)
+        gst_plugin_feature_set_rank(GST_PLUGIN_FEATURE(factory.get()), GST_RANK_PRIMARY);
+}
+
 GstElement* add_element(GstElement* pipeline, char const* factory)
 {
     GstElement* element = gst_element_factory_make(factory, nullptr);
@@ -202,20 +223,29 @@ GstElement* add_element(GstElement* pipeline, char const* factory)
 
 }
 
+void UrlStream::choose_decoders()
+{
+    prefer_mpg123_for_mp3();
+}
+
 void UrlStream::load_plugins()
 {
     // The HTTP source asks the system's proxy settings and its TLS backend
     // when it first connects; finding them loads modules of their own.
     g_proxy_resolver_get_default();
     g_tls_backend_get_default();
-    for (char const* name : { "souphttpsrc", "decodebin", "queue", "audioconvert", "audioresample", "typefind" }) {
-        GstElementFactory* factory = gst_element_factory_find(name);
+    for (char const* name : { "souphttpsrc", "decodebin", "queue", "audioconvert", "audioresample", "typefind",
+             "audiobuffersplit", "mpegaudioparse", k_mp3_decoder }) {
+        auto factory = adopt_gst(gst_element_factory_find(name));
         if (!factory)
             continue;
-        if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory)))
+        if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory.get())))
             gst_object_unref(loaded);
-        gst_object_unref(factory);
     }
+    // The functions that tell a stream's type from its first bytes, which
+    // every stream runs, live in a plugin without elements.
+    if (GstPlugin* loaded = gst_plugin_load_by_name("typefindfunctions"))
+        gst_object_unref(loaded);
 }
 
 Result<std::unique_ptr<UrlStream>> UrlStream::open(std::string const& url, OutputDevice const& output)
@@ -227,14 +257,15 @@ Result<std::unique_ptr<UrlStream>> UrlStream::open(std::string const& url, Outpu
     auto pipeline = own_floating(gst_pipeline_new(nullptr));
     GstElement* source = add_element(pipeline.get(), "souphttpsrc");
     GstElement* decoder = add_element(pipeline.get(), "decodebin");
-    GstElement* decoded = add_element(pipeline.get(), "queue");
     GstElement* converter = add_element(pipeline.get(), "audioconvert");
     GstElement* resampler = add_element(pipeline.get(), "audioresample");
+    GstElement* splitter = add_element(pipeline.get(), "audiobuffersplit");
+    GstElement* decoded = add_element(pipeline.get(), "queue");
     GstOwner<GstElement> sink_owner = output.make_sink();
     GstElement* sink = sink_owner.get();
     if (sink)
         gst_bin_add(GST_BIN(pipeline.get()), sink);
-    if (!source || !decoder || !decoded || !converter || !resampler || !sink)
+    if (!source || !decoder || !converter || !resampler || !splitter || !decoded || !sink)
         return Failure::failure(BASS_ERROR_UNKNOWN);
 
     GError* raw_error = nullptr;
@@ -243,10 +274,12 @@ Result<std::unique_ptr<UrlStream>> UrlStream::open(std::string const& url, Outpu
         return Failure::failure(BASS_ERROR_FILEOPEN);
     }
     g_object_set(source, "ssl-strict", TRUE, nullptr);
+    g_object_set(splitter, "output-buffer-duration", 1, k_buffers_per_second, nullptr);
     g_object_set(decoded, "max-size-time", k_decoded_ahead, "max-size-buffers", 0u, "max-size-bytes", 0u, nullptr);
-    g_signal_connect(decoder, "pad-added", G_CALLBACK(on_decoded_pad), decoded);
-    g_signal_connect(decoder, "no-more-pads", G_CALLBACK(on_no_more_pads), decoded);
-    if (!gst_element_link(source, decoder) || !gst_element_link_many(decoded, converter, resampler, sink, nullptr))
+    g_signal_connect(decoder, "pad-added", G_CALLBACK(on_decoded_pad), converter);
+    g_signal_connect(decoder, "no-more-pads", G_CALLBACK(on_no_more_pads), converter);
+    if (!gst_element_link(source, decoder)
+        || !gst_element_link_many(converter, resampler, splitter, decoded, sink, nullptr))
         return Failure::failure(BASS_ERROR_UNKNOWN);
 
     auto events = std::make_shared<Events>();
@@ -270,7 +303,6 @@ Result<std::unique_ptr<UrlStream>> UrlStream::open(std::string const& url, Outpu
         || !gst_structure_get_int(format, "channels", &stream->m_channels)
         || stream->m_rate <= 0 || stream->m_channels <= 0)
         return Failure::failure(BASS_ERROR_FORMAT);
-    stream->wait_for_length(std::min(deadline, std::chrono::steady_clock::now() + k_length_wait));
     return stream;
 }
 
@@ -307,15 +339,6 @@ int UrlStream::preroll(std::chrono::steady_clock::time_point deadline)
     if (error != BASS_OK)
         take_down();
     return error;
-}
-
-void UrlStream::wait_for_length(std::chrono::steady_clock::time_point deadline)
-{
-    while (!known_length()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
 }
 
 bool UrlStream::known_length()

@@ -29,13 +29,18 @@ public:
     using EndNotice = std::function<void(std::uint64_t play_through)>;
 
     // Opens the URL and waits until the first audio has reached the sink, so
-    // that the stream is ready to play from its start. BASS_ERROR_FILEOPEN,
-    // BASS_ERROR_FORMAT or BASS_ERROR_TIMEOUT (see BASS_StreamCreateURL).
+    // that the stream is ready to play from its start; not for its length.
+    // BASS_ERROR_FILEOPEN, BASS_ERROR_FORMAT or BASS_ERROR_TIMEOUT (see
+    // BASS_StreamCreateURL).
     static Result<std::unique_ptr<UrlStream>> open(std::string const& url, OutputDevice const& output);
+
+    // Sets the decoder that MP3 streams take (mpg123's, where installed).
+    // Any thread, once, before the first open.
+    static void choose_decoders();
 
     // Loads the plugins of the elements that every stream is made of, and
     // what their HTTP source looks up on its first connection, so that the
-    // first stream does not wait for them. Any thread; safe beside open.
+    // first stream need not wait for them. Any thread; safe beside open.
     static void load_plugins();
 
     ~UrlStream();
@@ -79,8 +84,6 @@ private:
     // Brings the pipeline up to PAUSED and waits for its first audio until
     // the deadline.
     int preroll(std::chrono::steady_clock::time_point deadline);
-    // Asks for the length until it is known or the deadline has passed.
-    void wait_for_length(std::chrono::steady_clock::time_point deadline);
     // Whether the length is known, asking the pipeline while it is up: the
     // estimate of a parser without an index improves as it reads. Keeps the
     // last known length in m_duration.

@@ -1,5 +1,6 @@
 #include "tools/radio_service/radio_service.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <sys/socket.h>
@@ -116,10 +117,10 @@ std::optional<std::string> RadioService::start(RadioServiceOptions const& option
         response.set_content(reply->body, "application/json; charset=utf-8");
     });
     server->Get(R"(/song/(\d+)\.mp3)", [this](httplib::Request const& request, httplib::Response& response) {
-        serve_media(request.matches[1], &SongMedia::mp3, "audio/mpeg", response);
+        serve_media(request.matches[1], &SongMedia::mp3, "audio/mpeg", m_options.stream_length_sent, response);
     });
     server->Get(R"(/cover/(\d+)\.jpg)", [this](httplib::Request const& request, httplib::Response& response) {
-        serve_media(request.matches[1], &SongMedia::cover, "image/jpeg", response);
+        serve_media(request.matches[1], &SongMedia::cover, "image/jpeg", /*length_sent=*/true, response);
     });
 
     m_server = std::move(server);
@@ -168,14 +169,26 @@ std::optional<RadioService::Reply> RadioService::playlist_reply_for(std::string 
 }
 
 void RadioService::serve_media(std::string const& sid, std::string SongMedia::*file, char const* content_type,
-    httplib::Response& response) const
+    bool length_sent, httplib::Response& response) const
 {
     auto found = m_media->by_sid.find(sid);
     if (found == m_media->by_sid.end()) {
         response.status = 404;
         return;
     }
-    response.set_content(found->second.*file, content_type);
+    if (length_sent) {
+        response.set_content(found->second.*file, content_type);
+        return;
+    }
+    // The provider holds a share of the media: a transfer may outlast a stop.
+    response.set_chunked_content_provider(content_type,
+        [media = m_media, bytes = &(found->second.*file)](std::size_t offset, httplib::DataSink& sink) {
+            if (offset < bytes->size())
+                sink.write(bytes->data() + offset, std::min<std::size_t>(16384, bytes->size() - offset));
+            else
+                sink.done();
+            return true;
+        });
 }
 
 std::string RadioService::start_page() const

@@ -41,6 +41,9 @@ struct RadioServiceOptions {
     int songs_per_list = 3;   // songs in each playlist reply, at least 1
     double song_seconds = 30; // length of every song, more than 0 and at most 600
     std::string log_file;     // one line per request, appended; empty: standard output
+    // Whether a song's stream goes out with its length (Content-Length, byte
+    // ranges); without it, in chunks, as a live stream comes.
+    bool stream_length_sent = true;
 };
 
 // A playlist reply scripted by a test, used for the next playlist request in
@@ -97,9 +100,10 @@ private:
     // The reply to one playlist request, or nullopt when the service stops
     // during its scripted delay.
     std::optional<Reply> playlist_reply_for(std::string const& target);
-    // Answers with one file of the song `sid`, or 404 when there is no such song.
+    // Answers with one file of the song `sid`, or 404 when there is no such
+    // song: with its length, or in chunks without it.
     void serve_media(std::string const& sid, std::string SongMedia::*file, char const* content_type,
-        httplib::Response& response) const;
+        bool length_sent, httplib::Response& response) const;
     std::string start_page() const;
 
     std::unique_ptr<httplib::Server> m_server;

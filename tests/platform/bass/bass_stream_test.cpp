@@ -1,9 +1,12 @@
 #include "platform/bass/bass.h"
 
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +50,8 @@ constexpr double bytes_of(double seconds, int rate = 44100, int channels = 2)
 {
     return seconds * rate * channels * 2;
 }
+
+constexpr QWORD length_unknown = static_cast<QWORD>(-1);
 
 QWORD position_of(HSTREAM stream)
 {
@@ -99,11 +104,43 @@ TEST_F(BassStream, PlaysPausesAndResumes)
     EXPECT_EQ(BASS_StreamFree(stream), 1);
 }
 
+// The position moves with the clock, not in steps of the audio's buffers:
+// read at any moment of playing, it is within 50 ms of the time played.
+// Readings that the reading thread itself was late for are left out.
+TEST_F(BassStream, PositionFollowsTheClockWhilePlaying)
+{
+    HSTREAM stream = open("/three.mp3");
+    ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
+    ASSERT_EQ(BASS_ChannelPlay(stream, 1), 1);
+    using Seconds = std::chrono::duration<double>;
+    auto const started = std::chrono::steady_clock::now();
+    std::vector<double> leads; // position minus time since the start of playing
+    while (std::chrono::steady_clock::now() - started < 1.5s) {
+        auto const before = std::chrono::steady_clock::now();
+        double const position = BASS_ChannelBytes2Seconds(stream, position_of(stream));
+        auto const after = std::chrono::steady_clock::now();
+        if (after - before < 5ms)
+            leads.push_back(position - Seconds(before - started + (after - before) / 2).count());
+        std::this_thread::sleep_for(7ms);
+    }
+    ASSERT_GT(leads.size(), 20u);
+    std::vector<double> sorted = leads;
+    std::sort(sorted.begin(), sorted.end());
+    double const typical = sorted[sorted.size() / 2];
+    double farthest = 0;
+    for (double lead : leads)
+        farthest = std::max(farthest, std::abs(lead - typical));
+    EXPECT_LT(farthest, 0.05) << "seconds from the typical lead of the position";
+    EXPECT_EQ(BASS_StreamFree(stream), 1);
+}
+
 // The length, in bytes of 16-bit output at the stream's own rate and channel
-// count, is known as soon as the stream is open. (A minute: read from the
-// network, an Ogg file's length comes from its last page but one, 0.35 s
-// short here, and one of less than 128 KiB gets only an estimate.)
-TEST_F(BassStream, LengthOfEachFormatIsKnownOnOpening)
+// count, is known within moments of opening: the stream does not wait for it
+// before it can play, and an MP3 without an index knows it only once its
+// parser has read ahead. (A minute: read from the network, an Ogg file's
+// length comes from its last page but one, 0.35 s short here, and one of
+// less than 128 KiB gets only an estimate.)
+TEST_F(BassStream, LengthOfEachFormatIsKnownSoonAfterOpening)
 {
     struct Case {
         char const* path;
@@ -123,11 +160,55 @@ TEST_F(BassStream, LengthOfEachFormatIsKnownOnOpening)
         s_server->serve(item.path, body, "application/octet-stream");
         HSTREAM stream = open(item.path);
         ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
-        QWORD length = BASS_ChannelGetLength(stream, BASS_POS_BYTE);
+        QWORD length = length_unknown;
+        EXPECT_TRUE(wait_until([&] {
+            length = BASS_ChannelGetLength(stream, BASS_POS_BYTE);
+            return length != length_unknown;
+        }, 1s));
         EXPECT_NEAR(static_cast<double>(length), bytes_of(60.0, item.rate, item.channels), bytes_of(0.6, item.rate, item.channels));
         EXPECT_NEAR(BASS_ChannelBytes2Seconds(stream, length), 60.0, 0.6);
         EXPECT_EQ(BASS_StreamFree(stream), 1);
     }
+}
+
+// Whether GStreamer's plugin `name` has been loaded into this process.
+bool plugin_loaded(char const* name)
+{
+    GstPlugin* plugin = gst_registry_find_plugin(gst_registry_get(), name);
+    bool const loaded = plugin && gst_plugin_is_loaded(plugin);
+    if (plugin)
+        gst_object_unref(plugin);
+    return loaded;
+}
+
+// MP3 is decoded by mpg123, not by libav, whose plugin pulls in well over a
+// hundred libraries before the first sound. In a process of its own, as
+// other formats of this suite load libav.
+TEST_F(BassStream, Mp3IsDecodedWithoutLibav)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            HSTREAM stream = open("/one.mp3");
+            bool const played = stream != 0 && BASS_ChannelPlay(stream, 1) == 1;
+            std::_Exit(played && plugin_loaded("mpg123") && !plugin_loaded("libav") ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// Choosing the output prints nothing, on a machine without sound as well: no
+// output is tried that can only fail there out loud. In a process of its
+// own, where the outputs are tried afresh; the first stream waits for them.
+TEST_F(BassStream, ChoosingTheOutputPrintsNothing)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            HSTREAM stream = open("/one.mp3");
+            std::fflush(nullptr);
+            std::_Exit(stream != 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "^$");
 }
 
 // A stream of unknown size, as a live one comes: its length is not known
@@ -376,7 +457,7 @@ TEST_F(BassStream, CallsFromSeveralThreadsAtOnce)
                 && BASS_ChannelPlay(stream, 1) == 1;
             ok = ok && wait_until([&] { return position_of(stream) > 0; }, 3s);
             ok = ok && BASS_ChannelPause(stream) == 1 && BASS_ChannelPlay(stream, 0) == 1;
-            ok = ok && BASS_ChannelGetLength(stream, BASS_POS_BYTE) != static_cast<QWORD>(-1);
+            ok = ok && wait_until([&] { return BASS_ChannelGetLength(stream, BASS_POS_BYTE) != length_unknown; }, 3s);
             ok = ok && BASS_ChannelStop(stream) == 1 && BASS_StreamFree(stream) == 1;
             if (!ok)
                 ++failures;

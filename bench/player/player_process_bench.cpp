@@ -366,7 +366,7 @@ std::string const& player_program() { return g_player_program; }
 
 std::map<std::string, std::string> player_environment(e2e::Desktop const& desktop)
 {
-    return { { "DISPLAY", desktop.display() }, { "QT_QPA_PLATFORM", "xcb" } };
+    return desktop.client_environment();
 }
 
 std::map<std::string, std::string> merged(std::map<std::string, std::string> first,

@@ -386,7 +386,7 @@ double player_peak_rss(e2e::Desktop const& desktop, Moment moment,
     std::function<bool()> const& song_asked_for)
 {
     auto player = e2e::ChildProcess::start({ PLAYER_PROGRAM },
-        { { "DISPLAY", desktop.display() }, { "QT_QPA_PLATFORM", "xcb" } });
+        desktop.client_environment());
     if (!player)
         return -1;
     if (moment == Moment::three_boxes) {

@@ -150,7 +150,7 @@ void PlayerTest::queue_delay(std::chrono::milliseconds delay) { m_service.queue_
 void PlayerTest::start_player()
 {
     m_player = ChildProcess::start({ PLAYER_PROGRAM },
-        { { "DISPLAY", m_desktop->display() }, { "QT_QPA_PLATFORM", "xcb" } }, m_player_output);
+        m_desktop->client_environment(), m_player_output);
     ASSERT_TRUE(m_player) << "cannot start " << PLAYER_PROGRAM;
 }
 

@@ -50,6 +50,8 @@ TEST_F(ControlHandlersTest, TicksShowThePositionAndTheLengthInTheLabelsAndTheBar
 {
     player_operation(1); // a song of two seconds
     ASSERT_NE(stream_channel, 0u);
+    // A song starts before its length is known; the length follows soon.
+    ASSERT_TRUE(pump_until([] { return bass::BASS_ChannelGetLength(stream_channel, bass::BASS_POS_BYTE) != bass::QWORD(-1); }, 5s));
     struct Case {
         double played_at_least; // seconds, then paused
         Text elapsed;

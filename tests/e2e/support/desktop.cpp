@@ -63,6 +63,11 @@ CommandResult Desktop::run(std::vector<std::string> argv) const
     return run_command(argv, { { "DISPLAY", m_display } });
 }
 
+std::map<std::string, std::string> Desktop::client_environment() const
+{
+    return { { "DISPLAY", m_display }, { "QT_QPA_PLATFORM", "xcb" }, { "DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/session-bus" } };
+}
+
 std::vector<std::string> Desktop::visible_windows(std::string const& title, std::optional<pid_t> pid) const
 {
     std::vector<std::string> argv { "xdotool", "search", "--onlyvisible" };

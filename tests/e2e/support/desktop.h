@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,13 @@ public:
 
     // ":N", for DISPLAY.
     std::string const& display() const { return m_display; }
+
+    // What a program started on this display adds to its environment: the
+    // display, Qt's X11 platform, and no session bus. Without a bus address
+    // libdbus starts a bus through dbus-launch for every program, forked
+    // while the program's threads run; under AddressSanitizer that child can
+    // hang before it execs, and the program with it.
+    std::map<std::string, std::string> client_environment() const;
 
     // The ids of the visible windows whose title matches `title` (a regular
     // expression, as xdotool takes it), optionally only those of `pid`.

@@ -13,14 +13,13 @@
 #include <memory>
 #include <type_traits>
 
+#include "platform/handles/owned.h"
+
 namespace codepage {
 
 namespace {
 
-struct ConverterCloser {
-    void operator()(UConverter* converter) const { ucnv_close(converter); }
-};
-using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+using Converter = handles::Owned<UConverter, ucnv_close>;
 
 // ICU's own substitution writes nothing for a default-ignorable character
 // that the code page cannot hold (U+FEFF, U+200B, the variation selectors,

@@ -5,33 +5,18 @@
 
 #include <curl/curl.h>
 
-#include <memory>
+#include "platform/handles/owned.h"
 
 namespace wininet {
 
 // Initialises libcurl once per process; any thread, any number of times.
 void initialise_curl();
 
-struct CurlEasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct CurlMultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-struct CurlUrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct CurlListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-struct CurlStringDeleter {
-    void operator()(char* text) const { curl_free(text); }
-};
-
-using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
-using CurlMulti = std::unique_ptr<CURLM, CurlMultiDeleter>;
-using CurlUrl = std::unique_ptr<CURLU, CurlUrlDeleter>;
-using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
-using CurlString = std::unique_ptr<char, CurlStringDeleter>;
+using CurlEasy = handles::Owned<CURL, curl_easy_cleanup>;
+using CurlMulti = handles::Owned<CURLM, curl_multi_cleanup>;
+using CurlUrl = handles::Owned<CURLU, curl_url_cleanup>;
+using CurlList = handles::Owned<curl_slist, curl_slist_free_all>;
+// A text that libcurl made (curl_url_get's parts).
+using CurlString = handles::Owned<char, curl_free>;
 
 }

@@ -5,11 +5,13 @@
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 
-#include <memory>
+#include "platform/handles/owned.h"
 
 using namespace codepage;
 
 namespace {
+
+using Converter = handles::Owned<UConverter, ucnv_close>;
 
 TEST(GbkText, RoundTripsCharactersThatGbkHolds)
 {
@@ -80,7 +82,7 @@ TEST(GbkText, BytesThatAreNoCharacterBecomeReplacementCharacters)
 TEST(GbkText, AgreesWithTheConverterOnEveryCharacter)
 {
     UErrorCode error = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, void (*)(UConverter*)> converter(ucnv_open("windows-936-2000", &error), ucnv_close);
+    Converter converter(ucnv_open("windows-936-2000", &error));
     ASSERT_TRUE(U_SUCCESS(error));
     ucnv_setFallback(converter.get(), true);
 
@@ -112,7 +114,7 @@ TEST(GbkText, AgreesWithTheConverterOnEveryCharacter)
 TEST(GbkText, LongTextsAgreeWithTheConverterWhereverTheirCharactersStand)
 {
     UErrorCode error = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, void (*)(UConverter*)> converter(ucnv_open("windows-936-2000", &error), ucnv_close);
+    Converter converter(ucnv_open("windows-936-2000", &error));
     ASSERT_TRUE(U_SUCCESS(error));
     ucnv_setFallback(converter.get(), true);
     auto expected_units = [&](runtime::Text const& gbk) {

@@ -6,17 +6,13 @@
 
 #include <gst/gst.h>
 
-#include <memory>
+#include "platform/handles/owned.h"
 
 namespace bass {
 
-struct GstObjectRelease {
-    void operator()(void* object) const { gst_object_unref(object); }
-};
-
 // A reference to a GstObject (an element, a pad, a bus).
 template <typename T>
-using GstOwner = std::unique_ptr<T, GstObjectRelease>;
+using GstOwner = handles::Owned<T, gst_object_unref>;
 
 // Takes a newly made object (a floating reference, as the factories give it).
 template <typename T>
@@ -34,20 +30,9 @@ GstOwner<T> adopt_gst(T* object)
     return GstOwner<T>(object);
 }
 
-struct GstCapsRelease {
-    void operator()(GstCaps* caps) const { gst_caps_unref(caps); }
-};
-using CapsOwner = std::unique_ptr<GstCaps, GstCapsRelease>;
-
-struct GErrorRelease {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorOwner = std::unique_ptr<GError, GErrorRelease>;
-
-struct GListRelease {
-    void operator()(GList* list) const { gst_plugin_feature_list_free(list); }
-};
+using CapsOwner = handles::Owned<GstCaps, gst_caps_unref>;
+using ErrorOwner = handles::Owned<GError, g_error_free>;
 // A list of plugin features with a reference on each.
-using FeatureListOwner = std::unique_ptr<GList, GListRelease>;
+using FeatureListOwner = handles::Owned<GList, gst_plugin_feature_list_free>;
 
 }

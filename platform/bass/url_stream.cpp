@@ -239,13 +239,12 @@ void UrlStream::load_plugins()
         auto factory = adopt_gst(gst_element_factory_find(name));
         if (!factory)
             continue;
-        if (GstPluginFeature* loaded = gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory.get())))
-            gst_object_unref(loaded);
+        // Loading hands back a reference, let go of at once.
+        auto const loaded = adopt_gst(gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory.get())));
     }
     // The functions that tell a stream's type from its first bytes, which
     // every stream runs, live in a plugin without elements.
-    if (GstPlugin* loaded = gst_plugin_load_by_name("typefindfunctions"))
-        gst_object_unref(loaded);
+    auto const loaded = adopt_gst(gst_plugin_load_by_name("typefindfunctions"));
 }
 
 Result<std::unique_ptr<UrlStream>> UrlStream::open(std::string const& url, OutputDevice const& output)

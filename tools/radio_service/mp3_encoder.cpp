@@ -2,36 +2,33 @@
 
 #include <chrono>
 #include <cstring>
-#include <memory>
 #include <mutex>
+#include <utility>
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 
+#include "platform/handles/owned.h"
+
 namespace radio {
 
 namespace {
 
-struct GstObjectRelease {
-    void operator()(gpointer object) const { gst_object_unref(object); }
-};
-struct GstSampleRelease {
-    void operator()(GstSample* sample) const { gst_sample_unref(sample); }
-};
-struct GstMessageRelease {
-    void operator()(GstMessage* message) const { gst_message_unref(message); }
-};
-using ElementOwner = std::unique_ptr<GstElement, GstObjectRelease>;
-using BusOwner = std::unique_ptr<GstBus, GstObjectRelease>;
-using SampleOwner = std::unique_ptr<GstSample, GstSampleRelease>;
-using MessageOwner = std::unique_ptr<GstMessage, GstMessageRelease>;
+template <typename T>
+using GstOwner = handles::Owned<T, gst_object_unref>;
+using ElementOwner = GstOwner<GstElement>;
+using BusOwner = GstOwner<GstBus>;
+using SampleOwner = handles::Owned<GstSample, gst_sample_unref>;
+using MessageOwner = handles::Owned<GstMessage, gst_message_unref>;
+using CapsOwner = handles::Owned<GstCaps, gst_caps_unref>;
+using ErrorOwner = handles::Owned<GError, g_error_free>;
 
 // Sets a pipeline to NULL before it is released, as GStreamer requires.
 class PipelineOwner {
 public:
-    explicit PipelineOwner(GstElement* pipeline)
-        : m_pipeline(pipeline)
+    explicit PipelineOwner(ElementOwner pipeline)
+        : m_pipeline(std::move(pipeline))
     {
     }
     ~PipelineOwner()
@@ -64,22 +61,18 @@ bool prepare_gstreamer()
     static bool prepared = false;
     std::call_once(once, [] {
         if (!gst_is_initialized()) {
-            GError* error = nullptr;
-            bool const initialised = gst_init_check(nullptr, nullptr, &error);
-            if (error)
-                g_error_free(error);
+            GError* raw_error = nullptr;
+            bool const initialised = gst_init_check(nullptr, nullptr, &raw_error);
+            ErrorOwner const error(raw_error);
             if (!initialised)
                 return;
         }
         prepared = true;
         for (char const* name : { "appsrc", "audioconvert", "audioresample", "lamemp3enc", "appsink" }) {
-            GstElementFactory* factory = gst_element_factory_find(name);
-            GstPluginFeature* loaded = factory ? gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory)) : nullptr;
+            GstOwner<GstElementFactory> const factory(gst_element_factory_find(name));
+            GstOwner<GstPluginFeature> const loaded(
+                factory ? gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory.get())) : nullptr);
             prepared = prepared && loaded != nullptr;
-            if (loaded)
-                gst_object_unref(loaded);
-            if (factory)
-                gst_object_unref(factory);
         }
     });
     return prepared;
@@ -98,32 +91,28 @@ std::optional<std::string> encode_mp3(std::vector<std::int16_t> const& samples, 
     if (!prepare_gstreamer() || channels < 1 || sample_rate < 1)
         return std::nullopt;
 
-    GError* error = nullptr;
-    GstElement* launched = gst_parse_launch(
+    GError* raw_error = nullptr;
+    ElementOwner launched(gst_parse_launch(
         "appsrc name=source format=time ! audioconvert ! audioresample"
         " ! lamemp3enc target=bitrate bitrate=128 cbr=true ! appsink name=sink sync=false",
-        &error);
-    if (error) {
-        g_error_free(error);
-        if (launched)
-            gst_object_unref(launched);
+        &raw_error));
+    ErrorOwner const error(raw_error);
+    if (error)
         return std::nullopt;
-    }
-    PipelineOwner pipeline(launched);
+    PipelineOwner pipeline(std::move(launched));
     ElementOwner source = pipeline.element("source");
     ElementOwner sink = pipeline.element("sink");
     BusOwner bus(gst_element_get_bus(pipeline.get()));
     if (!source || !sink || !bus)
         return std::nullopt;
 
-    GstCaps* caps = gst_caps_new_simple("audio/x-raw",
+    CapsOwner const caps(gst_caps_new_simple("audio/x-raw",
         "format", G_TYPE_STRING, "S16LE",
         "layout", G_TYPE_STRING, "interleaved",
         "rate", G_TYPE_INT, sample_rate,
         "channels", G_TYPE_INT, channels,
-        nullptr);
-    gst_app_src_set_caps(GST_APP_SRC(source.get()), caps);
-    gst_caps_unref(caps);
+        nullptr));
+    gst_app_src_set_caps(GST_APP_SRC(source.get()), caps.get());
 
     if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
         return std::nullopt;

@@ -48,22 +48,13 @@ std::string log_line(LoggedRequest const& request)
     return std::string(stamp) + " " + request.method + " " + request.target;
 }
 
-RequestLog::~RequestLog()
-{
-    if (m_file)
-        std::fclose(m_file);
-}
-
 bool RequestLog::open(std::string const& path)
 {
     std::lock_guard lock(m_mutex);
-    if (m_file) {
-        std::fclose(m_file);
-        m_file = nullptr;
-    }
+    m_file.reset();
     if (path.empty())
         return true;
-    m_file = std::fopen(path.c_str(), "a");
+    m_file.reset(std::fopen(path.c_str(), "a"));
     return m_file != nullptr;
 }
 
@@ -71,7 +62,7 @@ void RequestLog::record(LoggedRequest request)
 {
     std::string const line = log_line(request) + "\n";
     std::lock_guard lock(m_mutex);
-    std::FILE* out = m_file ? m_file : stdout;
+    std::FILE* out = m_file ? m_file.get() : stdout;
     std::fputs(line.c_str(), out);
     std::fflush(out);
     m_entries.push_back(std::move(request));

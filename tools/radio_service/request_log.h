@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/handles/owned.h"
+
 namespace radio {
 
 struct LoggedRequest {
@@ -39,7 +41,6 @@ std::string log_line(LoggedRequest const& request);
 class RequestLog {
 public:
     RequestLog() = default;
-    ~RequestLog();
     RequestLog(RequestLog const&) = delete;
     RequestLog& operator=(RequestLog const&) = delete;
 
@@ -53,7 +54,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<LoggedRequest> m_entries;
-    std::FILE* m_file = nullptr; // owned; null writes to standard output
+    handles::Owned<std::FILE, std::fclose> m_file; // null writes to standard output
 };
 
 } // namespace radio

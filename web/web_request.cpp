@@ -48,39 +48,40 @@ ByteSet web_request(Text& url, std::optional<int> method, std::optional<Text> co
     std::optional<int> timeout_s, std::optional<bool> forbid_redirect, std::optional<bool> skip_cookie_store,
     std::optional<bool> no_auto_cookies)
 {
-    // 1. Empty URL.
+    // A URL of blanks only asks for nothing.
     if (trim_spaces(url) == "")
         return {};
 
-    // 2. Scheme fix.
+    // A URL without scheme becomes an "http://" one, for the caller too.
     if (text_left(url, 7) != "http://" && text_left(url, 8) != "https://")
         url = "http://" + url;
 
-    // 3. Block.
+    // The request as a block of nine items.
     WebRequestBlock const block = make_request_block(url, method.value_or(0), proxy.value_or(""),
         headers.value_or(""), body.value_or(ByteSet()), cookies.value_or(""), forbid_redirect.value_or(false),
         skip_cookie_store.value_or(false), no_auto_cookies.value_or(false));
 
-    // 4. File.
+    // The block goes to the worker in a memory file.
     int const file = create_memory_file();
     if (!write_request_block(file, block)) {
         close_file_number(file);
         return {};
     }
 
-    // 5. Worker. One that cannot be started gives an empty result at once.
+    // Start the worker. One that cannot be started gives an empty result at once.
     HANDLE const thread = start_worker(file);
     if (!thread) {
         close_file_number(file);
         return {};
     }
 
-    // 6. Deadline, on a monotonic clock.
+    // The deadline, on a monotonic clock.
     std::int64_t const start = monotonic_milliseconds();
     std::int64_t const limit = timeout_s ? static_cast<std::int64_t>(*timeout_s * 1000.0) : k_default_limit_ms;
 
-    // 7. Wait loop. Each wait is given the time that remains, so that the
-    // whole call ends within its limit.
+    // Wait for the worker while this thread's messages are dispatched. Each
+    // wait is given the time that remains, so that the whole call ends within
+    // its limit.
     std::uint32_t r = WAIT_FAILED;
     for (;;) {
         std::int64_t remaining = std::clamp<std::int64_t>(limit - (monotonic_milliseconds() - start), 0, INFINITE - 1);
@@ -94,7 +95,7 @@ ByteSet web_request(Text& url, std::optional<int> method, std::optional<Text> co
             break;
     }
 
-    // 8. Time-out: the worker is given up, never read.
+    // Time-out: the worker is given up, never read.
     if (r == WAIT_TIMEOUT) {
         kill_thread(thread);
         CloseHandle(thread);
@@ -102,7 +103,7 @@ ByteSet web_request(Text& url, std::optional<int> method, std::optional<Text> co
         return to_byte_set(k_web_request_timeout_text);
     }
 
-    // 9. Done.
+    // Done: the worker wrote the reply body over the block's URL item.
     forget_worker_thread(thread);
     WebRequestBlock reply;
     bool const read = read_request_block(file, reply);

@@ -36,12 +36,12 @@ void web_request_worker(int file)
 {
     WorkerLink link(file);
 
-    // 1. Read the block.
+    // Read the block.
     WebRequestBlock block;
     if (!read_request_block(file, block))
         return;
 
-    // 2. Take the request. Blanks and control bytes of the URL go out
+    // Take the request. Blanks and control bytes of the URL go out
     // percent-encoded: as they are, the request could not be sent, and a CR
     // LF would begin a header line of its own in the Referer line.
     Text const url = url_with_control_bytes_encoded(block_item_text(block, k_item_url));
@@ -59,7 +59,7 @@ void web_request_worker(int file)
     // A secure exchange, too, goes to the port that the URL names.
     int const port = url_port(url);
 
-    // 3. User agent.
+    // The user agent: the caller's User-Agent line, else the default.
     Text agent = k_default_user_agent;
     if (holds(headers, "User-Agent:"))
         agent = trim_spaces(text_between(headers, "User-Agent:", "\r\n"));
@@ -79,7 +79,7 @@ void web_request_worker(int file)
         close_handles();
     };
 
-    // 4. Session.
+    // Open the session, direct or through the proxy.
     if (byte_set_length(proxy) == 0) {
         session = InternetOpenA(agent.c_str(), INTERNET_OPEN_TYPE_DIRECT, "", "", 0);
     } else {
@@ -94,13 +94,13 @@ void web_request_worker(int file)
         return;
     }
 
-    // 5. Connection.
+    // Connect to the URL's host and port.
     connection = InternetConnectA(session, host.c_str(), static_cast<std::uint16_t>(port), "", "",
         INTERNET_SERVICE_HTTP, 0, 0);
     if (!connection)
         return fail();
 
-    // 6. Flags.
+    // The request's flags: cookies, redirects and security as the block asks.
     std::uint32_t flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NEED_FILE;
     if (trim_spaces(cookies) != "" || no_auto_cookies == "真")
         flags |= INTERNET_FLAG_NO_COOKIES;
@@ -108,12 +108,12 @@ void web_request_worker(int file)
         flags |= INTERNET_FLAG_NO_AUTO_REDIRECT;
     flags |= secure ? INTERNET_FLAG_SECURE : INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
 
-    // 7. Request.
+    // Open the request for the URL's path.
     request = HttpOpenRequestA(connection, verb.c_str(), path.c_str(), "HTTP/1.1", "", nullptr, flags, 0);
     if (!request)
         return fail();
 
-    // 8. Default header lines.
+    // The default header lines that the caller left out.
     if (!holds(headers, "Accept"))
         headers += k_default_accept;
     if (holds(headers, "RefererNo"))
@@ -123,7 +123,7 @@ void web_request_worker(int file)
     if (!holds(headers, "Accept-Language"))
         headers += k_default_accept_language;
 
-    // 9. Send.
+    // Send, with the cookie line, and with its body for a POST.
     auto append_cookie_line = [&] {
         if (cookies != "")
             headers += "Cookie: " + cookies + "\r\n\r\n";
@@ -143,7 +143,7 @@ void web_request_worker(int file)
             byte_set_length(body));
     }
 
-    // 10. Body. A reply longer than k_reply_body_limit ends the exchange as a
+    // Read the body. A reply longer than k_reply_body_limit ends the exchange as a
     // failed one: refused before its body when it announces such a length,
     // else cut off once its bytes pass the limit.
     std::uint64_t announced = 0;
@@ -170,7 +170,7 @@ void web_request_worker(int file)
         reply_body.insert(reply_body.end(), buffer.begin(), buffer.begin() + count);
     }
 
-    // 11. Raw headers. Headers too long for the buffer are asked for again
+    // Read the raw headers. Headers too long for the buffer are asked for again
     // with the size that the failed query reports, so that no cookie of a
     // long reply is lost.
     Text raw_buffer = space_filled_text(k_raw_header_buffer);
@@ -182,11 +182,12 @@ void web_request_worker(int file)
     }
     Text const raw_headers = raw_buffer.c_str();
 
-    // 12. Close the request, the connection and the session.
+    // Close the request, the connection and the session.
     close_handles();
 
-    // 13. Cookies. A worker given up meanwhile stores none of them: the link
-    // looks and stores in one step.
+    // Hand the reply's cookies to the cookie store, unless the request skips
+    // it. A worker given up meanwhile stores none of them: the link looks and
+    // stores in one step.
     if (holds(raw_headers, "Set-Cookie: ")) {
         int lines = create_memory_file();
         write_text_values(lines, raw_headers);
@@ -208,7 +209,7 @@ void web_request_worker(int file)
         close_file_number(lines);
     }
 
-    // 14. Write back.
+    // Write the reply body back into the block for the caller.
     block.item(k_item_url) = std::move(reply_body);
     link.write_back(block);
 }

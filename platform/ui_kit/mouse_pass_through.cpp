@@ -14,7 +14,7 @@ bool set_mouse_pass_through(WindowHandle element, int mode)
     // Looked up again on the window's thread: the element may be gone by then.
     auto apply = [element, mode] {
         if (QWidget* widget = find_element(element, ElementRole::kit_element))
-            widget->setAttribute(Qt::WA_TransparentForMouseEvents, mode == 1);
+            widget->setAttribute(Qt::WA_TransparentForMouseEvents, mode == k_mouse_passes_through);
     };
     QCoreApplication* application = QCoreApplication::instance();
     if (!application || QThread::currentThread() == application->thread())

@@ -7,6 +7,7 @@
 
 #include "platform/ui_kit/painting.h"
 #include "platform/ui_kit/qt_text.h"
+#include "platform/ui_kit/unit_catalogue.h"
 
 namespace ui_kit {
 
@@ -48,9 +49,9 @@ void SkinnedWindow::paintEvent(QPaintEvent*)
 
 bool SkinnedWindow::drags_from(QPoint point) const
 {
-    if (m_drag_mode == 4)
+    if (m_drag_mode == k_drag_by_any_free_point)
         return true;
-    if (m_drag_mode >= 1 && m_drag_mode <= 3)
+    if (m_drag_mode >= k_drag_by_caption_strip_first && m_drag_mode <= k_drag_by_caption_strip_last)
         return point.y() < k_caption_strip_height;
     return false;
 }

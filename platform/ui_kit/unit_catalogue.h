@@ -41,6 +41,12 @@ constexpr int k_mouse_colours = 12; // 1 switches the two colours below on
 constexpr int k_hover_colour = 13;  // while the mouse is over the label
 constexpr int k_pressed_colour = 14; // while the left button is down on it
 
+// Values of k_align_code: the text centred vertically, and on the left, in
+// the middle or on the right.
+constexpr int k_align_middle_left = 1;
+constexpr int k_align_middle_centre = 4;
+constexpr int k_align_middle_right = 7;
+
 // 图片框EX
 constexpr int k_frame_skin = 8;    // a skin of kind "外形框", drawn over the picture's edge
 constexpr int k_picture_bytes = 12; // an image file (JPEG, PNG, GIF, BMP); anything else shows no picture
@@ -62,6 +68,12 @@ constexpr int k_caption_button_skin = 9; // the caption buttons' twelve images
 constexpr int k_skin_title = 10;         // the skin's own title text; not drawn by a window without caption
 constexpr int k_edge_resizing = 18;      // stored; this kit does not resize by the edges
 constexpr int k_drag_mode = 19;          // 0 none, 1 to 3 by the caption strip, 4 by any free point
+
+// Values of k_drag_mode.
+constexpr int k_drag_none = 0;
+constexpr int k_drag_by_caption_strip_first = 1; // 1 to 3: by the strip at the top
+constexpr int k_drag_by_caption_strip_last = 3;
+constexpr int k_drag_by_any_free_point = 4; // any point of the window that no mouse-taking unit covers
 
 // 时钟
 constexpr int k_tick_interval = 8; // milliseconds; 0 stopped

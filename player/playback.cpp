@@ -24,7 +24,7 @@ void write_main_window(std::uint32_t unit, int property, UnitValue const& value)
 
 void play_song(int song_number)
 {
-    // 1. No such song: the one that plays goes on.
+    // No such song: the one that plays goes on.
     if (song_list.count() < song_number) {
         show_message_box("列表没有这么多歌曲", MB_OK, Text("提示："));
         return;
@@ -33,43 +33,43 @@ void play_song(int song_number)
     // cover, so the reference holds.
     SongRecord& song = song_list.item(song_number);
 
-    // 2. The old song falls silent before the cover is fetched.
+    // The old song falls silent before the cover is fetched.
     StreamHandle const stopped_stream = stream_channel;
     if (stream_channel != 0) {
         BASS_ChannelRemoveSync(stream_channel, end_sync);
         BASS_ChannelStop(stream_channel);
     }
 
-    // 3. The cover; a URL without scheme is completed in the song's record.
+    // The cover; a URL without scheme is completed in the song's record.
     // Its bytes are handed on, not copied: the unit keeps its own.
     ByteSet cover = web::web_request(song.picture);
     write_main_window(k_cover_unit, k_picture_bytes, std::move(cover));
 
-    // 4. and 5. The song's texts.
+    // The song's texts.
     write_main_window(k_song_info_unit, k_label_text, song.title + "\r\n" + song.albumtitle + "\r\n" + song.artist);
     write_main_window(k_window_unit, k_window_title, song.title + "--" + song.artist);
 
-    // 6. The new stream. The previous one, stopped above, is released first:
+    // The new stream. The previous one, stopped above, is released first:
     // a long run keeps no stopped streams.
     if (stopped_stream != 0)
         BASS_StreamFree(stopped_stream);
-    stream_channel = BASS_StreamCreateURL(song.url.c_str(), 0, 0, nullptr, nullptr);
+    stream_channel = BASS_StreamCreateURL(song.url.c_str(), /*offset=*/0, /*flags=*/0, nullptr, nullptr);
 
-    // 7.
-    end_sync = BASS_ChannelSetSync(stream_channel, BASS_SYNC_END, 0, song_end_sync_proc, nullptr);
+    // Its end brings the next song.
+    end_sync = BASS_ChannelSetSync(stream_channel, BASS_SYNC_END, /*param=*/0, song_end_sync_proc, nullptr);
 
-    // 8. Playing; and the heart as the service sees the song: "0" shows the
+    // Playing; and the heart as the service sees the song: "0" shows the
     // outline heart, whose click likes the song.
-    write_main_window(k_play_pause_unit, k_toggle_state, 1);
+    write_main_window(k_play_pause_unit, k_toggle_state, k_playing);
     if (song.like == "0")
-        write_main_window(k_heart_unit, k_toggle_state, 1);
+        write_main_window(k_heart_unit, k_toggle_state, k_heart_not_liked);
     else if (!song.like.empty())
-        write_main_window(k_heart_unit, k_toggle_state, 0);
+        write_main_window(k_heart_unit, k_toggle_state, k_heart_liked);
 
-    // 9.
-    BASS_ChannelPlay(stream_channel, 1);
+    // Play from the start.
+    BASS_ChannelPlay(stream_channel, /*restart=*/1);
 
-    // 10.
+    // The song that plays, as the next report names it.
     current_sid = song.sid;
 }
 

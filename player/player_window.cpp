@@ -83,27 +83,28 @@ void start_routine()
 
 void on_window_created()
 {
-    // 1.
+    // One handle for each background thread; one that cannot start stays null.
     kernel32::HANDLE start_page_thread = nullptr;
     kernel32::HANDLE pass_through_thread = nullptr;
 
-    // 2.
-    launch_thread(start_page_thread_entry, 0, &start_page_thread);
+    // The start page, fetched on a thread of its own.
+    launch_thread(start_page_thread_entry, /*parameter=*/0, &start_page_thread);
 
-    // 3. The audio library must be of version 2.4.
+    // The audio library must be of version 2.4.
     if (high_word(static_cast<std::int32_t>(BASS_GetVersion())) != 0x0204)
         show_message_box("bass.dll版本不对！", MB_OK, Text("提示："));
 
-    // 4. and 5. The default output, owned by the window.
+    // The default output, owned by the window.
     ui_kit::WindowHandle const window = window_handle_of_unit(k_main_window, k_window_unit);
-    if (BASS_Init(-1, 44100, 0, window, nullptr) != 1)
+    if (BASS_Init(/*device=*/-1, /*freq=*/44100, /*flags=*/0, window, nullptr) != 1)
         show_message_box("初始化失败！", MB_OK, Text("提示："));
 
-    // 6. The first list, and its first song.
-    player_operation(1);
+    // The first list, and its first song.
+    player_operation(k_next_song);
 
-    // 7. and 8.
-    launch_thread(pass_through_thread_entry, 0, &pass_through_thread);
+    // The display units let the mouse through, set on a thread of its own;
+    // both threads run on after their handles are closed.
+    launch_thread(pass_through_thread_entry, /*parameter=*/0, &pass_through_thread);
     close_thread_handle(pass_through_thread);
     close_thread_handle(start_page_thread);
 }
@@ -125,7 +126,7 @@ std::uint32_t start_page_thread_entry(std::intptr_t)
 void set_units_mouse_transparent()
 {
     for (std::uint32_t unit : k_mouse_transparent_units)
-        ui_kit::set_mouse_pass_through(window_handle_of_unit(k_main_window, unit), 1);
+        ui_kit::set_mouse_pass_through(window_handle_of_unit(k_main_window, unit), ui_kit::k_mouse_passes_through);
 }
 
 std::uint32_t pass_through_thread_entry(std::intptr_t)
@@ -139,12 +140,12 @@ void on_heart_clicked()
     // A click while the player is busy with the service is refused.
     if (operation_under_way())
         return;
-    if (read_main_window(k_heart_unit, k_toggle_state) == 1) {
-        player_operation(0, 1);
-        write_main_window(k_heart_unit, k_toggle_state, 0);
+    if (read_main_window(k_heart_unit, k_toggle_state) == k_heart_not_liked) {
+        player_operation(/*next=*/0, k_like);
+        write_main_window(k_heart_unit, k_toggle_state, k_heart_liked);
     } else {
-        player_operation(0, 2);
-        write_main_window(k_heart_unit, k_toggle_state, 1);
+        player_operation(/*next=*/0, k_unlike);
+        write_main_window(k_heart_unit, k_toggle_state, k_heart_not_liked);
     }
 }
 
@@ -152,14 +153,14 @@ void on_play_pause_clicked()
 {
     if (stream_channel == 0)
         return;
-    if (read_main_window(k_play_pause_unit, k_toggle_state) == 1) {
+    if (read_main_window(k_play_pause_unit, k_toggle_state) == k_playing) {
         BASS_ChannelPause(stream_channel);
-        write_main_window(k_play_pause_unit, k_toggle_state, 0);
-        write_main_window(k_display_timer_unit, k_tick_interval, 0);
+        write_main_window(k_play_pause_unit, k_toggle_state, k_paused);
+        write_main_window(k_display_timer_unit, k_tick_interval, k_timer_stopped);
     } else {
-        BASS_ChannelPlay(stream_channel, 0);
-        write_main_window(k_play_pause_unit, k_toggle_state, 1);
-        write_main_window(k_display_timer_unit, k_tick_interval, 1000);
+        BASS_ChannelPlay(stream_channel, /*restart=*/0);
+        write_main_window(k_play_pause_unit, k_toggle_state, k_playing);
+        write_main_window(k_display_timer_unit, k_tick_interval, k_every_second);
     }
 }
 
@@ -167,16 +168,16 @@ void on_next_clicked()
 {
     if (operation_under_way())
         return;
-    player_operation(1);
-    write_main_window(k_display_timer_unit, k_tick_interval, 1000);
+    player_operation(k_next_song);
+    write_main_window(k_display_timer_unit, k_tick_interval, k_every_second);
 }
 
 void on_trash_clicked()
 {
     if (operation_under_way())
         return;
-    player_operation(0, std::nullopt, 1);
-    write_main_window(k_display_timer_unit, k_tick_interval, 1000);
+    player_operation(/*next=*/0, /*like_op=*/std::nullopt, k_trash_song);
+    write_main_window(k_display_timer_unit, k_tick_interval, k_every_second);
 }
 
 void on_close_clicked()

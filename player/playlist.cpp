@@ -40,6 +40,14 @@ SongKey const k_song_keys[] = {
     { "like:", &SongRecord::like },
 };
 
+// The report types of the playlist request.
+char const k_report_new_list[] = "n";     // a new list, while no song of the current one has been started
+char const k_report_skip[] = "s";         // the song that plays is skipped
+char const k_report_further_list[] = "p"; // every song of the current list has been started
+char const k_report_like[] = "r";         // the song that plays is liked
+char const k_report_unlike[] = "u";       // the song that plays is liked no more
+char const k_report_trash[] = "b";        // the song that plays is not to come again
+
 // A song object: a brace group that holds no brace; group 1 is its inside.
 char const k_song_object_pattern[] = "{([^{}]*)}";
 
@@ -130,26 +138,26 @@ void fill_field_from_piece(SongRecord& record, Text const& piece)
 Text request_playlist(Text const& type, std::optional<Text> const& sid, std::optional<Text> const& pt,
     std::optional<Text> const& channel, std::optional<Text> const& from)
 {
-    // 1. Ten random hexadecimal digits, from a fresh seed.
+    // Ten random hexadecimal digits, from a fresh seed.
     seed_random();
     Text r;
     for (int i = 0; i < 10; ++i)
         r += text_middle("0123456789abcdef", random_in_range(1, 16), 1);
 
-    // 2. Defaults.
+    // Defaults.
     Text const sid_text = sid.value_or("");
     Text const pt_text = or_default(pt, "0.0");
     Text const channel_text = or_default(channel, "0");
     Text const from_text = or_default(from, "mainsite");
 
-    // 3. The URL.
+    // The URL.
     Text url = "http://" + Text(k_service_host) + "/j/mine/playlist?type=" + query_value(type)
         + "&sid=" + query_value(sid_text) + "&pt=" + query_value(pt_text) + "&channel=" + query_value(channel_text);
     if (!sid_text.empty())
         url += "&pb=64";
     url += "&from=" + query_value(from_text) + "&r=" + r;
 
-    // 4. and 5. The reply, from UTF-8 into GBK; its bytes are let go of as
+    // The reply, from UTF-8 into GBK; its bytes are let go of as
     // soon as the conversion has no more need of them.
     ByteSet bytes = web::web_request(url);
     return web::utf8_bytes_to_text(std::move(bytes));
@@ -157,30 +165,30 @@ Text request_playlist(Text const& type, std::optional<Text> const& sid, std::opt
 
 void parse_playlist(Text& reply)
 {
-    // 1. The matcher, and the pieces of the current object.
+    // The matcher, and the pieces of the current object.
     regex::RegexObject matcher;
     Array<Text> pieces;
 
-    // 2. Quotes and backslashes carry no meaning. The text between the two
+    // Quotes and backslashes carry no meaning. The text between the two
     // steps goes at once: a large reply is not held once more while it is cut.
     {
         Text const without_quotes = replace_pairs(reply, std::nullopt, std::nullopt, std::nullopt, "\"", "");
         reply = replace_pairs(without_quotes, std::nullopt, std::nullopt, std::nullopt, "\\", "");
     }
 
-    // 3. The old list is gone whatever the reply holds.
+    // The old list is gone whatever the reply holds.
     song_list.clear();
 
-    // 4. Find the song objects.
+    // Find the song objects.
     if (!matcher.regex_create(k_song_object_pattern, reply, true))
         show_message_box("正则创建失败");
 
-    // 5.
+    // How many; a reply without any says so in a message box.
     int const match_count = matcher.regex_match_count();
     if (match_count == 0)
         show_message_box("匹配文本数量为0");
 
-    // 6. One record per object, up to the limit. Each starts from nine empty
+    // One record per object, up to the limit. Each starts from nine empty
     // texts, so no song takes a field of the song before it.
     int const song_count = std::min(match_count, k_song_list_limit);
     for (int i = 1; i <= song_count; ++i) {
@@ -222,39 +230,39 @@ void player_operation(int next, std::optional<int> like_op, std::optional<int> t
         return;
     OperationScope const operation;
 
-    // 1. Heart report: the song that plays goes on.
+    // Heart report: the song that plays goes on.
     if (like_op.value_or(0) != 0) {
-        report(like_op == 1 ? "r" : "u", current_sid, position_text());
+        report(like_op == k_like ? k_report_like : k_report_unlike, current_sid, position_text());
         song_index = 0;
         return;
     }
 
-    // 2. Trash report.
-    if (trash.value_or(0) == 1) {
-        report("b", current_sid, position_text());
+    // Trash report.
+    if (trash.value_or(0) == k_trash_song) {
+        report(k_report_trash, current_sid, position_text());
         current_sid.clear();
         song_index = 0;
     }
 
-    // 3. Next song: a skip report, or a new list when no song of this one has
+    // Next song: a skip report, or a new list when no song of this one has
     // been started.
-    if (next == 1) {
+    if (next == k_next_song) {
         if (song_index == 0) {
-            report("n");
+            report(k_report_new_list);
         } else {
-            report("s", current_sid, position_text());
+            report(k_report_skip, current_sid, position_text());
             current_sid.clear();
         }
         song_index = 0;
     }
 
-    // 4. Further list, once every song of this one has been started.
+    // Further list, once every song of this one has been started.
     if (song_index >= song_list.count()) {
-        report("p", current_sid);
+        report(k_report_further_list, current_sid);
         song_index = 0;
     }
 
-    // 5. Play.
+    // Play the next song of the list.
     song_index += 1;
     play_song(song_index);
 }
@@ -276,7 +284,7 @@ void on_song_end(std::uint32_t sync, std::uint32_t channel, std::uint32_t data, 
     }
     if (channel == 0 || channel != stream_channel)
         return;
-    player_operation(0);
+    player_operation(/*next=*/0);
 }
 
 void song_end_sync_proc(std::uint32_t sync, std::uint32_t channel, std::uint32_t data, void* user)

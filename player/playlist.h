@@ -70,6 +70,13 @@ Text replace_pairs(Text const& text, std::optional<int> count, std::optional<int
 // nothing at all.
 void player_operation(int next, std::optional<int> like_op = std::nullopt, std::optional<int> trash = std::nullopt);
 
+// The values that set player_operation's arguments, named at the calls; an
+// argument left at 0 is written /*next=*/0.
+constexpr int k_next_song = 1;  // next: a skip report or a new list, then the first song of the reply
+constexpr int k_like = 1;       // like_op: report "r"
+constexpr int k_unlike = 2;     // like_op: report "u", as any value but 0 and 1 does
+constexpr int k_trash_song = 1; // trash: report "b", then the first song of the reply
+
 // Whether a player operation is under way: controls that would start another
 // one are refused meanwhile.
 bool operation_under_way();

@@ -54,14 +54,14 @@ runtime::WindowDesign main_window_design()
     design.settings = { value_setting(k_window_title, "") };
     design.events = { { runtime::k_event_created, bind_handler(on_window_created) } };
 
-    UnitDesign about = label("标签EX5", k_about_label_unit, 313, 4, 39, 24, "关于", 4);
+    UnitDesign about = label("标签EX5", k_about_label_unit, 313, 4, 39, 24, "关于", k_align_middle_centre);
     about.settings.push_back(value_setting(k_mouse_colours, 1));
     about.settings.push_back(value_setting(k_hover_colour, 0xC0C0C0));
     about.settings.push_back(value_setting(k_pressed_colour, 0x808080));
     about.events = { { k_event_left_released, bind_handler(on_about_clicked) } };
 
     design.units = {
-        label("标签EX4", k_title_label_unit, 8, 8, 152, 16, "岚桐FM - 砾川工作室", 1),
+        label("标签EX4", k_title_label_unit, 8, 8, 152, 16, "岚桐FM - 砾川工作室", k_align_middle_left),
         { "图片框EX1", UnitKind::picture_box, k_cover_unit, 14, 37, 162, 163,
             { resource_setting(k_frame_skin, ":/skins/cover_frame.skin"),
                 resource_setting(k_picture_bytes, ":/pictures/placeholder_cover.jpg") },
@@ -73,14 +73,15 @@ runtime::WindowDesign main_window_design()
         { "按钮EX1", UnitKind::button, k_close_unit, 360, 0, 32, 32,
             { resource_setting(k_button_skin, ":/skins/close_button.skin") },
             { { k_event_clicked, bind_handler(on_close_clicked) } } },
-        label("标签EX3", k_total_time_unit, 280, 218, 96, 16, "", 7),
-        label("标签EX2", k_elapsed_time_unit, 16, 218, 96, 16, "", 1),
+        label("标签EX3", k_total_time_unit, 280, 218, 96, 16, "", k_align_middle_right),
+        label("标签EX2", k_elapsed_time_unit, 16, 218, 96, 16, "", k_align_middle_left),
         { "进度条EX1", UnitKind::progress_bar, k_progress_unit, 16, 208, 360, 8,
             { resource_setting(k_progress_skin, ":/skins/progress_bar.skin"), value_setting(k_progress_minimum, 0),
                 value_setting(k_progress_maximum, 100), value_setting(k_progress_position, 35) },
             {} },
         { "超级按钮_暂停开始", UnitKind::toggle_button, k_play_pause_unit, 192, 144, 49, 49,
-            { resource_setting(k_button_skin, ":/skins/play_pause_button.skin"), value_setting(k_toggle_state, 1) },
+            { resource_setting(k_button_skin, ":/skins/play_pause_button.skin"),
+                value_setting(k_toggle_state, k_playing) },
             { { k_event_clicked, bind_handler(on_play_pause_clicked) } } },
         { "按钮EX2", UnitKind::button, k_next_unit, 248, 144, 49, 49,
             { resource_setting(k_button_skin, ":/skins/next_button.skin") },
@@ -88,13 +89,15 @@ runtime::WindowDesign main_window_design()
         { "超级按钮_喜欢他", UnitKind::toggle_button, k_heart_unit, 304, 155, 29, 26,
             { resource_setting(k_button_skin, ":/skins/heart_button.skin"), value_setting(k_toggle_state, 0) },
             { { k_event_clicked, bind_handler(on_heart_clicked) } } },
-        label("标签EX1", k_song_info_unit, 192, 48, 184, 88, "", 4),
-        { "时钟1", UnitKind::timer, k_display_timer_unit, 304, 240, 28, 28, { value_setting(k_tick_interval, 1000) },
+        label("标签EX1", k_song_info_unit, 192, 48, 184, 88, "", k_align_middle_centre),
+        { "时钟1", UnitKind::timer, k_display_timer_unit, 304, 240, 28, 28,
+            { value_setting(k_tick_interval, k_every_second) },
             { { k_event_tick, bind_handler(on_timer_tick) } } },
         { "窗口EX1", UnitKind::skin_host, k_skin_host_unit, 0, 0, 60, 60,
             { resource_setting(k_window_skin, ":/skins/window.skin"),
                 resource_setting(k_caption_button_skin, ":/skins/caption_buttons.skin"),
-                value_setting(k_edge_resizing, 0), value_setting(k_drag_mode, 4), value_setting(k_skin_title, "岚桐FM") },
+                value_setting(k_edge_resizing, 0), value_setting(k_drag_mode, k_drag_by_any_free_point),
+                value_setting(k_skin_title, "岚桐FM") },
             {} },
     };
     return design;

@@ -45,6 +45,16 @@ using ui_kit::k_tick_interval;
 using ui_kit::k_toggle_state;
 using ui_kit::k_window_title;
 
+// The states (k_toggle_state) of the two toggle buttons.
+constexpr int k_paused = 0;          // 超级按钮_暂停开始
+constexpr int k_playing = 1;         // 超级按钮_暂停开始
+constexpr int k_heart_liked = 0;     // 超级按钮_喜欢他: a click unlikes the song
+constexpr int k_heart_not_liked = 1; // 超级按钮_喜欢他: a click likes the song
+
+// Periods (k_tick_interval) of the display timer, in milliseconds.
+constexpr int k_timer_stopped = 0;
+constexpr int k_every_second = 1000;
+
 // The design of the main window. Its skins and placeholder cover are named as
 // the program's resources, read when the runtime starts.
 runtime::WindowDesign main_window_design();

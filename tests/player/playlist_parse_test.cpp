@@ -90,7 +90,9 @@ TEST_F(PlaylistParseTest, TheReplyKeepsItsStrippedText)
 TEST_F(PlaylistParseTest, NoSongEmptiesTheListWithOneMessage)
 {
     for (Text reply : { Text(), Text("[1,2]"), Text("超时返回，指定网站不能访问"), Text("{{") }) {
-        song_list.append(SongRecord { .sid = "old" });
+        SongRecord old;
+        old.sid = "old";
+        song_list.append(old);
         messages.clear();
         parse_playlist(reply);
         EXPECT_EQ(song_list.count(), 0) << reply;

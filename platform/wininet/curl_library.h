@@ -1,16 +1,22 @@
 #pragma once
 
-// libcurl as this layer uses it: the one-time global set-up and owners for
-// its handles. Internal to platform/wininet.
+// libcurl as this layer uses it: the one-time global set-up, reading a parsed
+// URL, and owners for its handles. Internal to platform/wininet.
 
 #include <curl/curl.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace wininet {
 
 // Initialises libcurl once per process; any thread, any number of times.
 void initialise_curl();
+
+// One part of a URL parsed into `url`, read with curl_url_get's `flags`;
+// nothing when the URL has no such part.
+std::optional<std::string> url_part(CURLU* url, CURLUPart part, unsigned flags = 0);
 
 struct CurlEasyDeleter {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }

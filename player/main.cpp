@@ -3,7 +3,7 @@
 // end.
 
 #include "platform/bass/bass.h"
-#include "platform/runtime/application.h"
+#include "platform/runtime_window/application.h"
 #include "player/player_window.h"
 #include "player/window_design.h"
 

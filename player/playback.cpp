@@ -1,8 +1,8 @@
 #include "player/playback.h"
 
 #include "platform/bass/bass.h"
-#include "platform/runtime/message_box.h"
-#include "platform/runtime/unit_access.h"
+#include "platform/runtime_window/message_box.h"
+#include "platform/runtime_window/unit_access.h"
 #include "player/player_state.h"
 #include "player/playlist.h"
 #include "player/window_design.h"

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "platform/bass/bass.h"
-#include "platform/runtime/message_box.h"
 #include "platform/runtime/number_commands.h"
 #include "platform/runtime/text_commands.h"
-#include "platform/runtime/window_thread.h"
+#include "platform/runtime_window/message_box.h"
+#include "platform/runtime_window/window_thread.h"
 #include "player/playback.h"
 #include "player/player_state.h"
 #include "player/service_host.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/runtime/window_design.h"
+#include "platform/runtime_window/window_design.h"
 #include "platform/ui_kit/unit_catalogue.h"
 
 namespace player {

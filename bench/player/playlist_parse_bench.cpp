@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bench/player/heap_meter.h"
-#include "platform/runtime/message_box.h"
+#include "platform/runtime_window/message_box.h"
 #include "player/player_state.h"
 #include "player/playlist.h"
 

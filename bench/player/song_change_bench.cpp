@@ -35,11 +35,11 @@
 #include <vector>
 
 #include "platform/bass/bass.h"
-#include "platform/runtime/application.h"
-#include "platform/runtime/message_box.h"
 #include "platform/runtime/message_pump.h"
-#include "platform/runtime/unit_access.h"
-#include "platform/runtime/window_loader.h"
+#include "platform/runtime_window/application.h"
+#include "platform/runtime_window/message_box.h"
+#include "platform/runtime_window/unit_access.h"
+#include "platform/runtime_window/window_loader.h"
 #include "player/player_state.h"
 #include "player/playlist.h"
 #include "player/window_design.h"

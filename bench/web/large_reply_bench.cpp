@@ -55,8 +55,8 @@
 #include <vector>
 
 #include "bench/player/heap_meter.h"
-#include "platform/runtime/message_box.h"
 #include "platform/runtime/process_memory.h"
+#include "platform/runtime_window/message_box.h"
 #include "player/player_state.h"
 #include "player/playlist.h"
 #include "tests/e2e/support/child_process.h"

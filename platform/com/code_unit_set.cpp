@@ -1,11 +1,10 @@
 #include "platform/com/code_unit_set.h"
 
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
-
 #include <algorithm>
 #include <memory>
 #include <vector>
+
+#include "platform/codepage/unicode_character.h"
 
 namespace com {
 
@@ -16,17 +15,10 @@ namespace {
 // unit, except that a non-ASCII unit never maps to an ASCII one.
 char16_t canonicalize(char16_t unit)
 {
-    if (U16_IS_SURROGATE(unit) || !u_hasBinaryProperty(unit, UCHAR_CHANGES_WHEN_UPPERCASED))
+    char16_t upper = codepage::single_unit_upper_case(unit);
+    if (unit >= 128 && upper < 128)
         return unit;
-    UChar upper[4];
-    UErrorCode error = U_ZERO_ERROR;
-    UChar source = unit;
-    int32_t length = u_strToUpper(upper, 4, &source, 1, "", &error);
-    if (U_FAILURE(error) || length != 1)
-        return unit;
-    if (unit >= 128 && upper[0] < 128)
-        return unit;
-    return upper[0];
+    return upper;
 }
 
 // The units grouped by their canonical form: each unit that shares its form

@@ -1,9 +1,8 @@
 #include "platform/com/ecmascript_pattern.h"
 
-#include <unicode/uchar.h>
-
 #include <cstdint>
 
+#include "platform/codepage/unicode_character.h"
 #include "platform/com/code_unit_set.h"
 
 namespace com {
@@ -47,7 +46,7 @@ CodeUnitSet white_space()
     for (char16_t unit : { u'\t', u'\v', u'\f', u' ' })
         set.add(unit);
     for (unsigned unit = 0x80; unit <= 0xFFFF; ++unit) {
-        if (u_charType(UChar32(unit)) == U_SPACE_SEPARATOR)
+        if (codepage::is_space_separator(char16_t(unit)))
             set.add(char16_t(unit));
     }
     return set;

@@ -27,9 +27,10 @@
 #include <string_view>
 
 #include "platform/com/com_object.h"
-#include "platform/com/compiled_expression.h"
 
 namespace com {
+
+class MatchList;
 
 // A new regular-expression object.
 Ref<Object> create_reg_exp();

@@ -80,15 +80,6 @@ std::string default_path(std::string const& path)
     return path.substr(0, last);
 }
 
-std::optional<std::string> url_part(CURLU* url, CURLUPart part)
-{
-    char* text = nullptr;
-    if (curl_url_get(url, part, &text, 0) != CURLUE_OK)
-        return std::nullopt;
-    CurlString owner(text);
-    return std::string(text);
-}
-
 }
 
 void attach_cookie_store(CURL* easy)

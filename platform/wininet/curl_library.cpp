@@ -9,4 +9,13 @@ void initialise_curl()
     (void)result;
 }
 
+std::optional<std::string> url_part(CURLU* url, CURLUPart part, unsigned flags)
+{
+    char* text = nullptr;
+    if (curl_url_get(url, part, &text, flags) != CURLUE_OK)
+        return std::nullopt;
+    CurlString owner(text);
+    return std::string(text);
+}
+
 }

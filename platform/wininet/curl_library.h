@@ -1,9 +1,12 @@
 #pragma once
 
-// libcurl as this layer uses it: the one-time global set-up and owners for
-// its handles. Internal to platform/wininet.
+// libcurl as this layer uses it: the one-time global set-up, reading a parsed
+// URL, and owners for its handles. Internal to platform/wininet.
 
 #include <curl/curl.h>
+
+#include <optional>
+#include <string>
 
 #include "platform/handles/owned.h"
 
@@ -11,6 +14,10 @@ namespace wininet {
 
 // Initialises libcurl once per process; any thread, any number of times.
 void initialise_curl();
+
+// One part of a URL parsed into `url`, read with curl_url_get's `flags`;
+// nothing when the URL has no such part.
+std::optional<std::string> url_part(CURLU* url, CURLUPart part, unsigned flags = 0);
 
 using CurlEasy = handles::Owned<CURL, curl_easy_cleanup>;
 using CurlMulti = handles::Owned<CURLM, curl_multi_cleanup>;

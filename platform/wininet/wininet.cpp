@@ -2,10 +2,13 @@
 
 #include <strings.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sstream>
 
 #include "platform/wininet/cookie_store.h"
+#include "platform/wininet/curl_library.h"
 #include "platform/wininet/internet_handle.h"
 
 namespace wininet {
@@ -40,6 +43,26 @@ std::string proxy_for_scheme(std::string const& proxy_list, std::string const& s
         }
     }
     return any_scheme;
+}
+
+// A request of `verb` on `object_name` at `host`:`port`, with the session's
+// agent and proxy; not yet registered.
+std::shared_ptr<Request> new_request(Session const& session, std::string const& host, std::uint16_t port,
+    char const* verb, char const* object_name, std::uint32_t flags)
+{
+    HttpTransferSettings settings;
+    settings.secure = (flags & INTERNET_FLAG_SECURE) != 0;
+    settings.agent = session.agent;
+    settings.proxy = proxy_for_scheme(session.proxy_list, settings.secure ? "https" : "http");
+    settings.host = host;
+    settings.port = port;
+    settings.verb = verb && *verb ? verb : "GET";
+    settings.path = object_name && *object_name ? object_name : "/";
+    settings.follow_redirects = (flags & INTERNET_FLAG_NO_AUTO_REDIRECT) == 0;
+    settings.redirect_to_https = (flags & INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS) != 0;
+    settings.redirect_to_http = (flags & INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTP) != 0;
+    settings.automatic_cookies = (flags & INTERNET_FLAG_NO_COOKIES) == 0;
+    return std::make_shared<Request>(std::move(settings));
 }
 
 }
@@ -80,19 +103,8 @@ HINTERNET HttpOpenRequestA(HINTERNET connection_handle, char const* verb, char c
     auto connection = find_object<Connection>(connection_handle);
     if (!connection)
         return fail(ERROR_INVALID_HANDLE, HINTERNET(nullptr));
-    HttpTransferSettings settings;
-    settings.secure = (flags & INTERNET_FLAG_SECURE) != 0;
-    settings.agent = connection->session->agent;
-    settings.proxy = proxy_for_scheme(connection->session->proxy_list, settings.secure ? "https" : "http");
-    settings.host = connection->host;
-    settings.port = connection->port;
-    settings.verb = verb && *verb ? verb : "GET";
-    settings.path = object_name && *object_name ? object_name : "/";
-    settings.follow_redirects = (flags & INTERNET_FLAG_NO_AUTO_REDIRECT) == 0;
-    settings.redirect_to_https = (flags & INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS) != 0;
-    settings.redirect_to_http = (flags & INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTP) != 0;
-    settings.automatic_cookies = (flags & INTERNET_FLAG_NO_COOKIES) == 0;
-    HINTERNET handle = register_object(std::make_shared<Request>(std::move(settings)), connection);
+    auto request = new_request(*connection->session, connection->host, connection->port, verb, object_name, flags);
+    HINTERNET handle = register_object(request, connection);
     return handle ? handle : fail(ERROR_INVALID_HANDLE, HINTERNET(nullptr));
 }
 
@@ -111,6 +123,53 @@ bool HttpSendRequestA(HINTERNET request_handle, char const* headers, std::uint32
     if (!request->transfer.send(header_text, std::move(body)))
         return fail(request->transfer.error() ? request->transfer.error() : ERROR_INTERNET_INCORRECT_HANDLE_STATE, false);
     return true;
+}
+
+HINTERNET InternetOpenUrlA(HINTERNET session_handle, char const* url, char const* headers, std::uint32_t headers_length,
+    std::uint32_t flags, std::uintptr_t)
+{
+    auto session = find_object<Session>(session_handle);
+    if (!session)
+        return fail(ERROR_INVALID_HANDLE, HINTERNET(nullptr));
+    if (!url)
+        return fail(ERROR_INVALID_PARAMETER, HINTERNET(nullptr));
+
+    initialise_curl();
+    // Any scheme is parsed, so that one other than http and https is told
+    // apart from a URL that cannot be read at all.
+    CurlUrl parsed(curl_url());
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url, CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return fail(ERROR_INTERNET_INVALID_URL, HINTERNET(nullptr));
+    std::optional<std::string> scheme = url_part(parsed.get(), CURLUPART_SCHEME);
+    std::optional<std::string> host = url_part(parsed.get(), CURLUPART_HOST);
+    std::optional<std::string> port = url_part(parsed.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    std::string path = url_part(parsed.get(), CURLUPART_PATH).value_or("/");
+    if (std::optional<std::string> query = url_part(parsed.get(), CURLUPART_QUERY))
+        path += "?" + *query;
+    if (scheme && *scheme != "http" && *scheme != "https")
+        return fail(ERROR_INTERNET_UNRECOGNIZED_SCHEME, HINTERNET(nullptr));
+    int const port_number = port ? std::atoi(port->c_str()) : 0;
+    if (!scheme || !host || host->empty() || port_number <= 0 || port_number > 0xFFFF)
+        return fail(ERROR_INTERNET_INVALID_URL, HINTERNET(nullptr));
+    // The parser keeps an IPv6 address in its brackets; the transfer adds them.
+    if (host->size() > 2 && host->front() == '[')
+        *host = host->substr(1, host->size() - 2);
+
+    flags &= ~INTERNET_FLAG_SECURE;
+    if (*scheme == "https")
+        flags |= INTERNET_FLAG_SECURE;
+    // The request stands under the session itself: no connection handle is
+    // left behind when it is closed.
+    auto request = new_request(*session, *host, static_cast<std::uint16_t>(port_number), "GET", path.c_str(), flags);
+    HINTERNET handle = register_object(request, session);
+    if (!handle)
+        return fail(ERROR_INVALID_HANDLE, HINTERNET(nullptr));
+    if (!HttpSendRequestA(handle, headers, headers_length, nullptr, 0)) {
+        std::uint32_t error = GetLastError();
+        close_object(handle);
+        return fail(error, HINTERNET(nullptr));
+    }
+    return handle;
 }
 
 bool InternetReadFile(HINTERNET request_handle, void* buffer, std::uint32_t bytes_to_read, std::uint32_t* bytes_read)

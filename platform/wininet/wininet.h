@@ -57,6 +57,7 @@ constexpr std::uint32_t ERROR_INSUFFICIENT_BUFFER = 122;
 constexpr std::uint32_t ERROR_INTERNET_TIMEOUT = 12002;
 constexpr std::uint32_t ERROR_INTERNET_INTERNAL_ERROR = 12004;
 constexpr std::uint32_t ERROR_INTERNET_INVALID_URL = 12005;
+constexpr std::uint32_t ERROR_INTERNET_UNRECOGNIZED_SCHEME = 12006;
 constexpr std::uint32_t ERROR_INTERNET_NAME_NOT_RESOLVED = 12007;
 constexpr std::uint32_t ERROR_INTERNET_OPERATION_CANCELLED = 12017;
 constexpr std::uint32_t ERROR_INTERNET_INCORRECT_HANDLE_STATE = 12019;
@@ -106,6 +107,20 @@ HINTERNET HttpOpenRequestA(HINTERNET connection, char const* verb, char const* o
 // the exchange fails before the reply's headers are in.
 bool HttpSendRequestA(HINTERNET request, char const* headers, std::uint32_t headers_length, void const* optional,
     std::uint32_t optional_length);
+
+// Opens an http or https `url` under the session in one call: a GET of the
+// URL's path and query (its fragment left out) at its host and port, sent
+// with `headers` as HttpSendRequestA sends them, under the request flags
+// above; INTERNET_FLAG_SECURE follows the URL's scheme. Returns the request
+// handle once the final reply's headers are in, to be read and queried like
+// one from HttpOpenRequestA; closing it, or the session, ends the exchange.
+// Null for an invalid session, a URL that cannot be taken apart
+// (ERROR_INTERNET_INVALID_URL), another scheme
+// (ERROR_INTERNET_UNRECOGNIZED_SCHEME), or an exchange that fails before the
+// reply's headers are in (the code HttpSendRequestA gives). `context` is
+// accepted and unused.
+HINTERNET InternetOpenUrlA(HINTERNET session, char const* url, char const* headers, std::uint32_t headers_length,
+    std::uint32_t flags, std::uintptr_t context);
 
 // Copies up to `bytes_to_read` bytes of the reply body into `buffer`, waiting
 // until some have arrived. `*bytes_read` is 0 at the end of the body; the

@@ -8,10 +8,10 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "platform/runtime/application.h"
 #include "platform/runtime/message_pump.h"
-#include "platform/runtime/unit_access.h"
-#include "platform/runtime/window_loader.h"
+#include "platform/runtime_window/application.h"
+#include "platform/runtime_window/unit_access.h"
+#include "platform/runtime_window/window_loader.h"
 #include "platform/ui_kit/element_registry.h"
 #include "player/window_design.h"
 #include "tests/player/player_runtime.h"

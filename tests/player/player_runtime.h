@@ -2,7 +2,7 @@
 
 // The runtime of an in-process player test, started once per test binary.
 
-#include "platform/runtime/application.h"
+#include "platform/runtime_window/application.h"
 #include "player/window_design.h"
 
 namespace player_test {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/runtime/message_box.h"
+#include "platform/runtime_window/message_box.h"
 #include "player/player_state.h"
 #include "player/playlist.h"
 

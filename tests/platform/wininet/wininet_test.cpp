@@ -39,6 +39,17 @@ struct Outcome {
     std::string raw_headers;
 };
 
+// The body of a sent request, read in small pieces to its end.
+std::string read_body(HINTERNET request)
+{
+    std::string body;
+    char buffer[2048];
+    std::uint32_t count = 0;
+    while (InternetReadFile(request, buffer, sizeof buffer, &count) && count > 0)
+        body.append(buffer, count);
+    return body;
+}
+
 Outcome run(Exchange const& e)
 {
     Outcome outcome;
@@ -49,10 +60,7 @@ Outcome run(Exchange const& e)
     EXPECT_NE(request, nullptr);
     outcome.sent = HttpSendRequestA(request, e.headers.c_str(), e.headers.size(), e.body.data(), e.body.size());
     outcome.send_error = outcome.sent ? 0 : GetLastError();
-    char buffer[2048];
-    std::uint32_t count = 0;
-    while (InternetReadFile(request, buffer, sizeof buffer, &count) && count > 0)
-        outcome.body.append(buffer, count);
+    outcome.body = read_body(request);
     char raw[4096];
     std::uint32_t length = sizeof raw;
     if (HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, raw, &length, nullptr))
@@ -172,6 +180,43 @@ TEST(Wininet, FailuresGiveNullHandlesOrFalse)
     InternetCloseHandle(session);
 }
 
+TEST(Wininet, OpenUrlSendsAGetOfThePathAndQueryOverTheSchemesProtocol)
+{
+    RawHttpServer server(ok_reply);
+    std::string const origin = "http://127.0.0.1:" + std::to_string(server.port());
+    HINTERNET session = InternetOpenA("TestAgent/1.0", INTERNET_OPEN_TYPE_DIRECT, "", "", 0);
+
+    // The secure flag follows the scheme: an http URL stays plain.
+    HINTERNET request = InternetOpenUrlA(session, (origin + "/p?q=1#part").c_str(), "X: y\r\n", 0xFFFFFFFF,
+        k_plain | INTERNET_FLAG_SECURE, 0);
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(read_body(request), "fine");
+    EXPECT_EQ(seen(server), "GET /p?q=1 HTTP/1.1\r\nHost: 127.0.0.1:PORT\r\nUser-Agent: TestAgent/1.0\r\nX: y\r\n\r\n");
+    char raw[256];
+    std::uint32_t length = sizeof raw;
+    EXPECT_TRUE(HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, raw, &length, nullptr));
+    EXPECT_TRUE(InternetCloseHandle(request));
+
+    int closed_port = RawHttpServer(ok_reply).port();
+    struct Case {
+        std::string url;
+        std::uint32_t error;
+    } const cases[] = {
+        { "ftp://127.0.0.1/", ERROR_INTERNET_UNRECOGNIZED_SCHEME },
+        { "http://", ERROR_INTERNET_INVALID_URL },
+        { "127.0.0.1/no/scheme", ERROR_INTERNET_INVALID_URL },
+        { "http://127.0.0.1:" + std::to_string(closed_port) + "/", ERROR_INTERNET_CANNOT_CONNECT },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(InternetOpenUrlA(session, c.url.c_str(), "", 0, k_plain, 0), nullptr);
+        EXPECT_EQ(GetLastError(), c.error);
+    }
+    InternetCloseHandle(session);
+    EXPECT_EQ(InternetOpenUrlA(session, origin.c_str(), "", 0, k_plain, 0), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
 TEST(Wininet, ClosingFromAnotherThreadAbortsABlockedRead)
 {
     RawHttpServer server([](std::string const&) { return RawReply { http_reply("200 OK", "", "late"), 5000 }; });
@@ -262,6 +307,22 @@ TEST_F(SecureExchange, VerifiesAgainstTheTrustedCaAndTakesRedirectsFromHttp)
     EXPECT_TRUE(proxy.requests().empty());
     outcome = run({ .port = plain.port(), .path = "/secret", .flags = INTERNET_FLAG_RELOAD });
     EXPECT_EQ(outcome.body, "");
+}
+
+TEST_F(SecureExchange, OpenUrlOfAnHttpsUrlIsSecure)
+{
+    httplib::SSLServer tls(s_certificates->certificate_file().c_str(), s_certificates->key_file().c_str());
+    tls.Get("/secret", [](httplib::Request const&, httplib::Response& response) {
+        response.set_content("secret", "text/plain");
+    });
+    test_support::RunningServer running(tls);
+    setenv("SSL_CERT_FILE", s_certificates->ca_file().c_str(), 1);
+    HINTERNET session = InternetOpenA("a", INTERNET_OPEN_TYPE_DIRECT, "", "", 0);
+    std::string const url = "https://127.0.0.1:" + std::to_string(running.port()) + "/secret";
+    HINTERNET request = InternetOpenUrlA(session, url.c_str(), "", 0, k_plain, 0);
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(read_body(request), "secret");
+    InternetCloseHandle(session);
 }
 
 TEST(Wininet, CookieStoreIsWrittenBySetCookieAndByReplies)

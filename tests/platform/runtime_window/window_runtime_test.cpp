@@ -11,13 +11,13 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/runtime/application.h"
 #include "platform/runtime/message_pump.h"
-#include "platform/runtime/unit_access.h"
-#include "platform/runtime/window_loader.h"
+#include "platform/runtime_window/application.h"
+#include "platform/runtime_window/unit_access.h"
+#include "platform/runtime_window/window_loader.h"
 #include "platform/ui_kit/element_registry.h"
 #include "platform/ui_kit/unit_catalogue.h"
-#include "tests/platform/runtime/test_runtime.h"
+#include "tests/platform/runtime_window/test_runtime.h"
 
 using namespace runtime;
 using namespace test_window;

@@ -1,4 +1,4 @@
-#include "platform/runtime/program_data.h"
+#include "platform/runtime_window/program_data.h"
 
 #include <QFile>
 

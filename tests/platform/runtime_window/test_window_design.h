@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/runtime/window_design.h"
+#include "platform/runtime_window/window_design.h"
 
 namespace test_window {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/runtime/window_design.h"
+#include "platform/runtime_window/window_design.h"
 
 namespace runtime {
 

@@ -1,4 +1,4 @@
-#include "platform/runtime/application.h"
+#include "platform/runtime_window/application.h"
 
 #include "platform/runtime/process_memory.h"
 
@@ -14,11 +14,11 @@
 #include <thread>
 
 #include "platform/runtime/fatal_error.h"
-#include "platform/runtime/loaded_window.h"
-#include "platform/runtime/message_box.h"
-#include "platform/runtime/program_data.h"
-#include "platform/runtime/window_loader.h"
-#include "platform/runtime/window_thread.h"
+#include "platform/runtime_window/loaded_window.h"
+#include "platform/runtime_window/message_box.h"
+#include "platform/runtime_window/program_data.h"
+#include "platform/runtime_window/window_loader.h"
+#include "platform/runtime_window/window_thread.h"
 
 namespace runtime {
 

@@ -1,4 +1,4 @@
-#include "platform/runtime/window_design.h"
+#include "platform/runtime_window/window_design.h"
 
 namespace runtime {
 

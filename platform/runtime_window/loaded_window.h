@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/runtime/window_design.h"
+#include "platform/runtime_window/window_design.h"
 #include "platform/ui_kit/skinned_window.h"
 
 namespace runtime {

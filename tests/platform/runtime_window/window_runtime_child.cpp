@@ -15,13 +15,13 @@
 #include <string>
 #include <thread>
 
-#include "platform/runtime/application.h"
-#include "platform/runtime/message_box.h"
 #include "platform/runtime/message_pump.h"
-#include "platform/runtime/unit_access.h"
-#include "platform/runtime/window_loader.h"
-#include "tests/platform/runtime/hex_text.h"
-#include "tests/platform/runtime/test_window_design.h"
+#include "platform/runtime_window/application.h"
+#include "platform/runtime_window/message_box.h"
+#include "platform/runtime_window/unit_access.h"
+#include "platform/runtime_window/window_loader.h"
+#include "tests/platform/runtime_window/hex_text.h"
+#include "tests/platform/runtime_window/test_window_design.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/runtime/message_box.h"
+#include "platform/runtime_window/message_box.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -10,7 +10,7 @@
 
 #include <mutex>
 
-#include "platform/runtime/window_thread.h"
+#include "platform/runtime_window/window_thread.h"
 #include "platform/ui_kit/qt_text.h"
 
 namespace runtime {

@@ -1,4 +1,4 @@
-#include "platform/runtime/loaded_window.h"
+#include "platform/runtime_window/loaded_window.h"
 
 #include <memory>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "platform/runtime/window_thread.h"
+#include "platform/runtime_window/window_thread.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

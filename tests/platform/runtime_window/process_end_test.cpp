@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/fatal_error.h"
-#include "platform/runtime/message_box.h"
-#include "tests/platform/runtime/hex_text.h"
+#include "platform/runtime_window/message_box.h"
+#include "tests/platform/runtime_window/hex_text.h"
 
 namespace {
 

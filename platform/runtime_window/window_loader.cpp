@@ -1,11 +1,11 @@
-#include "platform/runtime/window_loader.h"
+#include "platform/runtime_window/window_loader.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "platform/runtime/loaded_window.h"
-#include "platform/runtime/program_data.h"
+#include "platform/runtime_window/loaded_window.h"
+#include "platform/runtime_window/program_data.h"
 
 namespace runtime {
 

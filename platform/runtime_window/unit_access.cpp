@@ -1,8 +1,8 @@
-#include "platform/runtime/unit_access.h"
+#include "platform/runtime_window/unit_access.h"
 
 #include "platform/runtime/fatal_error.h"
-#include "platform/runtime/loaded_window.h"
-#include "platform/runtime/window_thread.h"
+#include "platform/runtime_window/loaded_window.h"
+#include "platform/runtime_window/window_thread.h"
 
 namespace runtime {
 

@@ -1,4 +1,4 @@
-#include "platform/runtime/message_box.h"
+#include "platform/runtime_window/message_box.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,7 +12,7 @@
 #include <atomic>
 #include <thread>
 
-#include "tests/platform/runtime/test_runtime.h"
+#include "tests/platform/runtime_window/test_runtime.h"
 
 using namespace runtime;
 

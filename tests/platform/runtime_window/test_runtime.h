@@ -5,9 +5,9 @@
 
 #include <QElapsedTimer>
 
-#include "platform/runtime/application.h"
 #include "platform/runtime/message_pump.h"
-#include "tests/platform/runtime/test_window_design.h"
+#include "platform/runtime_window/application.h"
+#include "tests/platform/runtime_window/test_window_design.h"
 
 // The hooks of the test window's events, for the whole run.
 inline test_window::Hooks& test_hooks()

@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "platform/bass/bass.h"
-#include "tests/platform/bass/audio_test_server.h"
+#include "tests/support/audio_test_server.h"
 
 namespace {
 
@@ -72,8 +72,8 @@ void watch_first_buffer()
 // its standard input closes.
 int serve()
 {
-    bass_test::AudioTestServer server;
-    std::string song = bass_test::encode_audio(bass_test::AudioFormat::Mp3, k_song_seconds);
+    test_support::AudioTestServer server;
+    std::string song = test_support::encode_audio(test_support::AudioFormat::Mp3, k_song_seconds);
     if (song.empty())
         return 1;
     server.serve("/song.mp3", song, "audio/mpeg");

@@ -59,8 +59,8 @@
 #include "platform/runtime/process_memory.h"
 #include "player/player_state.h"
 #include "player/playlist.h"
-#include "tests/e2e/support/child_process.h"
-#include "tests/e2e/support/desktop.h"
+#include "tests/support/child_process.h"
+#include "tests/support/desktop.h"
 #include "tests/support/private_loopback.h"
 #include "tools/radio_service/cover_painter.h"
 #include "tools/radio_service/mp3_encoder.h"
@@ -357,7 +357,7 @@ std::optional<Memory> measure_in_child(char const* self, std::string const& what
     if (descriptor < 0)
         return std::nullopt;
     close(descriptor);
-    auto child = e2e::ChildProcess::start({ self, "--measure", what }, {}, path);
+    auto child = test_support::ChildProcess::start({ self, "--measure", what }, {}, path);
     std::optional<int> const exit_code = child ? child->wait_for_exit(120s) : std::nullopt;
     std::ifstream output(path);
     std::optional<Memory> measured;
@@ -382,16 +382,16 @@ enum class Moment {
     empty_song,    // a song without texts has been shown ("--" as the caption) and 1 s has passed
 };
 
-double player_peak_rss(e2e::Desktop const& desktop, Moment moment,
+double player_peak_rss(test_support::Desktop const& desktop, Moment moment,
     std::function<bool()> const& song_asked_for)
 {
-    auto player = e2e::ChildProcess::start({ PLAYER_PROGRAM },
+    auto player = test_support::ChildProcess::start({ PLAYER_PROGRAM },
         desktop.client_environment());
     if (!player)
         return -1;
     if (moment == Moment::three_boxes) {
         for (int box = 0; box < 3; ++box) {
-            if (!e2e::answer_message_box(desktop, ".+", player->pid(), 60s))
+            if (!test_support::answer_message_box(desktop, ".+", player->pid(), 60s))
                 return -1;
         }
     } else if (moment == Moment::empty_song) {
@@ -411,7 +411,7 @@ double player_peak_rss(e2e::Desktop const& desktop, Moment moment,
     return player->is_running() ? peak : -1;
 }
 
-double normal_use(e2e::Desktop const& desktop)
+double normal_use(test_support::Desktop const& desktop)
 {
     radio::RadioService service;
     radio::RadioServiceOptions options;
@@ -427,7 +427,7 @@ double normal_use(e2e::Desktop const& desktop)
     });
 }
 
-double misbehaving(e2e::Desktop const& desktop, Misbehaviour misbehaviour)
+double misbehaving(test_support::Desktop const& desktop, Misbehaviour misbehaviour)
 {
     MisbehavingService service(misbehaviour);
     if (!service.listening())
@@ -520,7 +520,7 @@ int run_part_two(int runs)
 {
     std::printf("\n2. The player program's peak RSS (VmHWM), n = %d; median, min-max; ratio to normal use.\n", runs);
     radio::GuiApplicationScope gui;
-    auto desktop = e2e::Desktop::start();
+    auto desktop = test_support::Desktop::start();
     if (!desktop) {
         std::fprintf(stderr, "Xvfb does not start\n");
         return 1;

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/platform/wininet/running_server.h"
+#include "tests/support/running_server.h"
 #include "platform/runtime/process_memory.h"
 #include "web/web_request.h"
 

@@ -17,11 +17,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/support/child_process.h"
-#include "tests/e2e/support/desktop.h"
+#include "tests/support/child_process.h"
+#include "tests/support/desktop.h"
 #include "tools/radio_service/radio_service.h"
 
 namespace e2e {
+
+using namespace std::chrono_literals;
+using test_support::answer_message_box;
+using test_support::ChildProcess;
+using test_support::Desktop;
+using test_support::WindowGeometry;
 
 // Places in the player's window, from its design: the middle of each
 // control, and the areas that screenshots probe.

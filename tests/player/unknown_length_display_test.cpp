@@ -6,7 +6,7 @@
 #include "platform/bass/bass.h"
 #include "player/player_state.h"
 #include "player/player_window.h"
-#include "tests/platform/bass/audio_test_server.h"
+#include "tests/support/audio_test_server.h"
 #include "tests/player/main_window_fixture.h"
 
 using namespace player;
@@ -17,8 +17,8 @@ namespace {
 // while the elapsed time runs.
 TEST_F(MainWindowTest, UnknownLengthShowsNoTotalWhileTheElapsedTimeRuns)
 {
-    bass_test::AudioTestServer server;
-    server.serve_streamed("/live.mp3", bass_test::encode_audio(bass_test::AudioFormat::Mp3, 20.0), "audio/mpeg");
+    test_support::AudioTestServer server;
+    server.serve_streamed("/live.mp3", test_support::encode_audio(test_support::AudioFormat::Mp3, 20.0), "audio/mpeg");
     ASSERT_EQ(bass::BASS_Init(-1, 44100, 0, 0, nullptr), 1);
     struct Library {
         ~Library()

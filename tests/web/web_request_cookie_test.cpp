@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/runtime/memory_file.h"
-#include "tests/platform/wininet/raw_http_server.h"
+#include "tests/support/raw_http_server.h"
 #include "web/web_request_worker_link.h"
 
 using namespace web;

@@ -16,7 +16,7 @@
 #include "platform/runtime/memory_file.h"
 #include "platform/runtime/number_commands.h"
 #include "platform/runtime/text_commands.h"
-#include "tests/platform/wininet/raw_http_server.h"
+#include "tests/support/raw_http_server.h"
 #include "web/request_block.h"
 
 using namespace web;

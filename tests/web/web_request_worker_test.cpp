@@ -8,9 +8,9 @@
 
 #include "platform/runtime/memory_file.h"
 #include "platform/runtime/text_commands.h"
-#include "tests/platform/wininet/raw_http_server.h"
-#include "tests/platform/wininet/running_server.h"
-#include "tests/platform/wininet/test_certificates.h"
+#include "tests/support/raw_http_server.h"
+#include "tests/support/running_server.h"
+#include "tests/support/test_certificates.h"
 #include "web/request_block.h"
 #include "web/web_request.h"
 

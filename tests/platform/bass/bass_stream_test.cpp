@@ -22,13 +22,13 @@
 
 #include <httplib.h>
 
-#include "tests/platform/bass/audio_test_server.h"
+#include "tests/support/audio_test_server.h"
 
 using namespace bass;
 using namespace std::chrono_literals;
-using bass_test::AudioFormat;
-using bass_test::AudioTestServer;
-using bass_test::encode_audio;
+using test_support::AudioFormat;
+using test_support::AudioTestServer;
+using test_support::encode_audio;
 
 namespace {
 

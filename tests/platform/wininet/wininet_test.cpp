@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <thread>
 
-#include "tests/platform/wininet/raw_http_server.h"
-#include "tests/platform/wininet/running_server.h"
-#include "tests/platform/wininet/test_certificates.h"
+#include "tests/support/raw_http_server.h"
+#include "tests/support/running_server.h"
+#include "tests/support/test_certificates.h"
 
 using namespace wininet;
 using test_support::http_reply;

@@ -1,4 +1,4 @@
-#include "tests/e2e/support/desktop.h"
+#include "tests/support/desktop.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-namespace e2e {
+namespace test_support {
 
 namespace {
 

@@ -44,6 +44,7 @@
 #include "player/playlist.h"
 #include "player/window_design.h"
 #include "tests/support/private_loopback.h"
+#include "tests/support/pump_until.h"
 #include "tools/radio_service/radio_service.h"
 
 namespace {
@@ -79,19 +80,6 @@ ProcessSample sample_process()
     return sample;
 }
 
-// Dispatches the window's events until `done` holds or the deadline passes.
-template <typename Condition>
-bool pump_until(Condition done, Clock::time_point deadline)
-{
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        runtime::pump_pending_messages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 bool new_stream_playing(player::StreamHandle previous)
 {
     using namespace bass;
@@ -122,7 +110,7 @@ void song_changes(benchmark::State& state)
             // procedure starts the next one.
             if (!is_end_change(change))
                 player::player_operation(1);
-            if (!pump_until([previous] { return new_stream_playing(previous); }, start + k_change_deadline)) {
+            if (!test_support::pump_until([previous] { return new_stream_playing(previous); }, k_change_deadline)) {
                 state.SkipWithError(("change " + std::to_string(change) + ": no new song playing").c_str());
                 return;
             }

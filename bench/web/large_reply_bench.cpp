@@ -62,6 +62,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/desktop.h"
 #include "tests/support/private_loopback.h"
+#include "tests/support/wait_until.h"
 #include "tools/radio_service/cover_painter.h"
 #include "tools/radio_service/mp3_encoder.h"
 #include "tools/radio_service/playlist_reply.h"
@@ -399,12 +400,8 @@ double player_peak_rss(test_support::Desktop const& desktop, Moment moment,
             return -1;
         std::this_thread::sleep_for(1s);
     } else {
-        auto const deadline = Clock::now() + 60s;
-        while (!song_asked_for()) {
-            if (Clock::now() > deadline)
-                return -1;
-            std::this_thread::sleep_for(20ms);
-        }
+        if (!test_support::wait_until(song_asked_for, 60s, /*interval=*/20ms))
+            return -1;
         std::this_thread::sleep_for(3s);
     }
     double const peak = status_mib("VmHWM:", player->pid());

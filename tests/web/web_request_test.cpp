@@ -17,6 +17,7 @@
 #include "platform/runtime/number_commands.h"
 #include "platform/runtime/text_commands.h"
 #include "tests/support/raw_http_server.h"
+#include "tests/support/wait_until.h"
 #include "web/request_block.h"
 
 using namespace web;
@@ -25,6 +26,8 @@ using runtime::Text;
 using test_support::http_reply;
 using test_support::RawHttpServer;
 using test_support::RawReply;
+using test_support::wait_until;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -45,19 +48,6 @@ RawReply answer(Text const& request, int slow_delay_ms)
 class WebRequest : public ::testing::Test {
 protected:
     std::int64_t elapsed_since(std::int64_t start) { return runtime::monotonic_milliseconds() - start; }
-
-    // Polls `done` until it holds; false when it does not within `limit_ms`.
-    template <typename Done>
-    static bool wait_until(Done done, int limit_ms)
-    {
-        std::int64_t const deadline = runtime::monotonic_milliseconds() + limit_ms;
-        while (!done()) {
-            if (runtime::monotonic_milliseconds() >= deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
-    }
 
     int m_argc = 0;
     QCoreApplication m_application { m_argc, nullptr };
@@ -164,7 +154,7 @@ TEST_F(WebRequest, AGivenUpWorkersTransferIsAborted)
     EXPECT_EQ(text_of(web_request(url, {}, {}, {}, {}, {}, /*timeout_s=*/1)), k_web_request_timeout_text);
     // Its reply is due only after ten seconds; its connection closes within
     // a second of the give-up.
-    EXPECT_TRUE(wait_until([&] { return m_server.closed_by_clients() == 1; }, 1000));
+    EXPECT_TRUE(wait_until([&] { return m_server.closed_by_clients() == 1; }, 1s));
 }
 
 TEST_F(WebRequest, KillThreadGivesUpAWorkerWaitingInItsTransfer)
@@ -175,10 +165,10 @@ TEST_F(WebRequest, KillThreadGivesUpAWorkerWaitingInItsTransfer)
     ByteSet const written = runtime::memory_file_contents(file);
     kernel32::HANDLE const worker = start_worker(file);
     ASSERT_NE(worker, nullptr);
-    ASSERT_TRUE(wait_until([&] { return m_server.requests().size() == 1; }, 5000)) << "no request came";
+    ASSERT_TRUE(wait_until([&] { return m_server.requests().size() == 1; }, 5s)) << "no request came";
 
     EXPECT_TRUE(kill_thread(worker));
-    EXPECT_TRUE(wait_until([&] { return m_server.closed_by_clients() == 1; }, 1000)) << "the transfer goes on";
+    EXPECT_TRUE(wait_until([&] { return m_server.closed_by_clients() == 1; }, 1s)) << "the transfer goes on";
     EXPECT_EQ(kernel32::WaitForSingleObject(worker, 1000), kernel32::WAIT_OBJECT_0) << "the worker does not end";
     EXPECT_EQ(runtime::memory_file_contents(file), written) << "the worker wrote its block back";
     EXPECT_FALSE(kill_thread(worker)); // given up once: no longer a worker

@@ -23,27 +23,16 @@
 #include <httplib.h>
 
 #include "tests/support/audio_test_server.h"
+#include "tests/support/wait_until.h"
 
 using namespace bass;
 using namespace std::chrono_literals;
 using test_support::AudioFormat;
 using test_support::AudioTestServer;
 using test_support::encode_audio;
+using test_support::wait_until;
 
 namespace {
-
-// Polls until `done` holds or `limit` has passed; whether it holds.
-template <typename Predicate>
-bool wait_until(Predicate done, std::chrono::milliseconds limit)
-{
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 // Bytes of `seconds` of 16-bit samples.
 constexpr double bytes_of(double seconds, int rate = 44100, int channels = 2)

@@ -33,6 +33,7 @@
 
 #include "platform/bass/bass.h"
 #include "tests/support/audio_test_server.h"
+#include "tests/support/program_arguments.h"
 
 namespace {
 
@@ -178,16 +179,13 @@ Outcome run(std::vector<std::string> arguments)
     int output[2];
     if (::pipe(output) != 0)
         return {};
+    test_support::ProgramArguments argv(std::move(arguments));
     pid_t child = ::fork();
     if (child == 0) {
         ::dup2(output[1], STDOUT_FILENO);
         ::close(output[0]);
         ::close(output[1]);
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
+        ::execvp(argv.values()[0], argv.values());
         ::_exit(127);
     }
     ::close(output[1]);

@@ -44,6 +44,7 @@
 #include "player/playlist.h"
 #include "player/window_design.h"
 #include "tests/support/private_loopback.h"
+#include "tests/support/program_arguments.h"
 #include "tests/support/pump_until.h"
 #include "tools/radio_service/radio_service.h"
 
@@ -175,12 +176,11 @@ int main(int argc, char** argv)
     // The player's window as at start-up, without its created event: the
     // benchmark runs the operations itself. Off screen unless told otherwise.
     setenv("QT_QPA_PLATFORM", "offscreen", /*overwrite=*/0);
-    static char name[] = "song_change_bench";
-    static char* runtime_argv[] = { name, nullptr };
+    static test_support::ProgramArguments runtime_arguments({ "song_change_bench" });
     auto designs = player::window_designs();
     for (auto& design : designs)
         design.events.clear();
-    runtime::start_runtime(1, runtime_argv, std::move(designs));
+    runtime::start_runtime(runtime_arguments.count(), runtime_arguments.values(), std::move(designs));
     runtime::init_runtime();
     runtime::load_start_window(player::k_main_window);
     bass::BASS_Init(bass::BASS_DEVICE_DEFAULT, 44100, 0,

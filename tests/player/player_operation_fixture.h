@@ -45,8 +45,7 @@ class PlayerOperationTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static char name[] = "player_operation_test";
-        start_player_runtime(name);
+        start_player_runtime("player_operation_test");
         bass::BASS_Init(-1, 44100, 0, 0, nullptr);
     }
 

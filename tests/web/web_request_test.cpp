@@ -16,6 +16,7 @@
 #include "platform/runtime/memory_file.h"
 #include "platform/runtime/number_commands.h"
 #include "platform/runtime/text_commands.h"
+#include "tests/support/program_arguments.h"
 #include "tests/support/raw_http_server.h"
 #include "tests/support/wait_until.h"
 #include "web/request_block.h"
@@ -49,8 +50,8 @@ class WebRequest : public ::testing::Test {
 protected:
     std::int64_t elapsed_since(std::int64_t start) { return runtime::monotonic_milliseconds() - start; }
 
-    int m_argc = 0;
-    QCoreApplication m_application { m_argc, nullptr };
+    test_support::ProgramArguments m_arguments { { "web_request_test" } };
+    QCoreApplication m_application { m_arguments.count(), m_arguments.values() };
     RawHttpServer m_server { [](Text const& request) { return answer(request, 10000); } };
 };
 

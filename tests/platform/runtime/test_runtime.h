@@ -5,6 +5,7 @@
 
 #include "platform/runtime/application.h"
 #include "tests/platform/runtime/test_window_design.h"
+#include "tests/support/program_arguments.h"
 #include "tests/support/pump_until.h"
 
 using test_support::pump_until;
@@ -23,8 +24,7 @@ inline void start_test_runtime()
     if (started)
         return;
     started = true;
-    static char name[] = "runtime_window_test";
-    static char* argv[] = { name, nullptr };
-    runtime::start_runtime(1, argv, { test_window::design(&test_hooks()) });
+    static test_support::ProgramArguments arguments({ "runtime_window_test" });
+    runtime::start_runtime(arguments.count(), arguments.values(), { test_window::design(&test_hooks()) });
     runtime::init_runtime();
 }

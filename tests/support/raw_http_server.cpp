@@ -31,12 +31,6 @@ std::size_t content_length(std::string const& head)
 
 }
 
-std::string http_reply(std::string const& status, std::string const& headers, std::string const& body)
-{
-    return "HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " + std::to_string(body.size())
-        + "\r\nConnection: close\r\n\r\n" + body;
-}
-
 int open_loopback_listener(int& port)
 {
     int listener = socket(AF_INET, SOCK_STREAM, 0);

@@ -39,8 +39,7 @@ Text text_of(ByteSet const& bytes) { return Text(bytes.begin(), bytes.end()); }
 // at least a second, and a slow reply comes well after that bound.
 RawReply answer(Text const& request, int slow_delay_ms)
 {
-    Text path = request.substr(request.find(' ') + 1);
-    path = path.substr(0, path.find(' '));
+    Text const path = test_support::request_target(request);
     if (path == "/slow")
         return { http_reply("200 OK", "", "late"), slow_delay_ms };
     return { http_reply("200 OK", "", "body of " + path) };

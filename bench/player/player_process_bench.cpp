@@ -69,6 +69,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/desktop.h"
 #include "tests/support/private_loopback.h"
+#include "tests/support/process_status.h"
 #include "tools/radio_service/cover_painter.h"
 #include "tools/radio_service/radio_service.h"
 
@@ -131,19 +132,6 @@ std::string format_spread(Spread const& spread, int decimals)
 
 // ---- The processes' figures, from /proc ----
 
-// A field of /proc/<pid>/status or /proc/<pid>/task/<tid>/status, as a
-// number ("VmHWM" in kB, "voluntary_ctxt_switches"); -1 when absent.
-long status_field(std::string const& status_path, std::string const& field)
-{
-    std::ifstream status(status_path);
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with(field + ":"))
-            return std::stol(line.substr(field.size() + 1));
-    }
-    return -1;
-}
-
 // What the threads of a process have done so far, by thread id: nanoseconds
 // on a CPU and voluntary context switches (each a sleep that ends in a
 // wake-up). Finer than the process's clock ticks, which a player that
@@ -160,7 +148,7 @@ std::map<std::string, ThreadCounts> thread_counts(pid_t pid)
     for (auto const& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
         ThreadCounts thread;
         std::ifstream schedstat(task.path() / "schedstat");
-        thread.voluntary_switches = status_field(task.path().string() + "/status", "voluntary_ctxt_switches");
+        thread.voluntary_switches = test_support::status_field(task.path().string() + "/status", "voluntary_ctxt_switches");
         if (schedstat >> thread.cpu_nanoseconds && thread.voluntary_switches >= 0)
             counts[task.path().filename().string()] = thread;
     }
@@ -444,7 +432,7 @@ std::optional<PlayingFigures> measure_playing(Program const& program, std::chron
     std::this_thread::sleep_for(stretch);
     auto const after = thread_counts(pid);
     double const seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    long const peak_kb = status_field("/proc/" + std::to_string(pid) + "/status", "VmHWM");
+    long const peak_kb = test_support::status_field("/proc/" + std::to_string(pid) + "/status", "VmHWM");
     if (before.empty() || after.empty() || peak_kb < 0 || !child->is_running())
         return std::nullopt;
     ThreadCounts const growth = growth_between(before, after);

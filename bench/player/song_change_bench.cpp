@@ -29,7 +29,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +43,7 @@
 #include "player/playlist.h"
 #include "player/window_design.h"
 #include "tests/support/private_loopback.h"
+#include "tests/support/process_status.h"
 #include "tests/support/program_arguments.h"
 #include "tests/support/pump_until.h"
 #include "tools/radio_service/radio_service.h"
@@ -69,13 +69,8 @@ struct ProcessSample {
 ProcessSample sample_process()
 {
     ProcessSample sample;
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            sample.resident_bytes = std::stod(line.substr(6)) * 1024;
-        else if (line.rfind("Threads:", 0) == 0)
-            sample.threads = std::stoi(line.substr(8));
-    }
+    sample.resident_bytes = static_cast<double>(test_support::own_status_field("VmRSS")) * 1024;
+    sample.threads = static_cast<int>(test_support::own_status_field("Threads"));
     struct mallinfo2 const info = mallinfo2();
     sample.malloc_bytes = static_cast<double>(info.uordblks + info.hblkhd);
     return sample;

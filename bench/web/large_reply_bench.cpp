@@ -62,6 +62,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/desktop.h"
 #include "tests/support/private_loopback.h"
+#include "tests/support/process_status.h"
 #include "tests/support/wait_until.h"
 #include "tools/radio_service/cover_painter.h"
 #include "tools/radio_service/mp3_encoder.h"
@@ -270,13 +271,9 @@ struct Memory {
 
 double status_mib(char const* field, pid_t pid = 0)
 {
-    std::ifstream status(pid ? "/proc/" + std::to_string(pid) + "/status" : "/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with(field))
-            return std::atof(line.c_str() + std::strlen(field)) / 1024.0;
-    }
-    return -1;
+    std::string const path = pid ? "/proc/" + std::to_string(pid) + "/status" : "/proc/self/status";
+    long const kib = test_support::status_field(path, field);
+    return kib < 0 ? -1 : kib / 1024.0;
 }
 
 // Starts a new RSS high-water mark at the RSS of now.
@@ -288,11 +285,11 @@ Memory measure(Work work)
     std::size_t const heap_before = bench::heap_in_use();
     bench::reset_heap_peak();
     reset_peak_rss();
-    double const rss_before = status_mib("VmRSS:");
+    double const rss_before = status_mib("VmRSS");
     Memory memory;
     work(memory);
     memory.heap_mib = static_cast<double>(bench::heap_peak() - heap_before) / k_mib;
-    memory.peak_rss_mib = status_mib("VmHWM:");
+    memory.peak_rss_mib = status_mib("VmHWM");
     memory.rss_mib = memory.peak_rss_mib - rss_before;
     return memory;
 }
@@ -404,7 +401,7 @@ double player_peak_rss(test_support::Desktop const& desktop, Moment moment,
             return -1;
         std::this_thread::sleep_for(3s);
     }
-    double const peak = status_mib("VmHWM:", player->pid());
+    double const peak = status_mib("VmHWM", player->pid());
     return player->is_running() ? peak : -1;
 }
 

@@ -54,7 +54,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/player/heap_meter.h"
+#include "bench/support/heap_meter.h"
 #include "platform/runtime/message_box.h"
 #include "platform/runtime/process_memory.h"
 #include "player/player_state.h"

@@ -5,10 +5,10 @@
 # the figures are times, CPU and wake-ups.
 #
 #   scripts/bench.sh                  every benchmark with its default runs
-#                                     (about half an hour)
+#                                     (about a quarter of an hour)
 #   scripts/bench.sh --quick          every benchmark with the fewest runs
-#                                     that still give each figure (a few
-#                                     minutes; the spread means little)
+#                                     that still give each figure (about
+#                                     four minutes; the spread means little)
 #   scripts/bench.sh NAME [ARGS...]   one benchmark, ARGS passed to it as they
 #                                     are (see the head of its source)
 #   scripts/bench.sh --list           the benchmarks and their default arguments

@@ -106,7 +106,8 @@ void song_changes(benchmark::State& state)
             // procedure starts the next one.
             if (!is_end_change(change))
                 player::player_operation(1);
-            if (!test_support::pump_until([previous] { return new_stream_playing(previous); }, k_change_deadline)) {
+            auto const left = start + k_change_deadline - Clock::now();
+            if (!test_support::pump_until([previous] { return new_stream_playing(previous); }, left)) {
                 state.SkipWithError(("change " + std::to_string(change) + ": no new song playing").c_str());
                 return;
             }

@@ -32,7 +32,8 @@
 #include <vector>
 
 #include "platform/bass/bass.h"
-#include "tests/platform/bass/audio_test_server.h"
+#include "tests/support/audio_test_server.h"
+#include "tests/support/program_arguments.h"
 
 namespace {
 
@@ -72,8 +73,8 @@ void watch_first_buffer()
 // its standard input closes.
 int serve()
 {
-    bass_test::AudioTestServer server;
-    std::string song = bass_test::encode_audio(bass_test::AudioFormat::Mp3, k_song_seconds);
+    test_support::AudioTestServer server;
+    std::string song = test_support::encode_audio(test_support::AudioFormat::Mp3, k_song_seconds);
     if (song.empty())
         return 1;
     server.serve("/song.mp3", song, "audio/mpeg");
@@ -178,16 +179,13 @@ Outcome run(std::vector<std::string> arguments)
     int output[2];
     if (::pipe(output) != 0)
         return {};
+    test_support::ProgramArguments argv(std::move(arguments));
     pid_t child = ::fork();
     if (child == 0) {
         ::dup2(output[1], STDOUT_FILENO);
         ::close(output[0]);
         ::close(output[1]);
-        std::vector<char*> argv;
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        ::execvp(argv[0], argv.data());
+        ::execvp(argv.values()[0], argv.values());
         ::_exit(127);
     }
     ::close(output[1]);

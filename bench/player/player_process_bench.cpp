@@ -66,9 +66,10 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/support/child_process.h"
-#include "tests/e2e/support/desktop.h"
+#include "tests/support/child_process.h"
+#include "tests/support/desktop.h"
 #include "tests/support/private_loopback.h"
+#include "tests/support/process_status.h"
 #include "tools/radio_service/cover_painter.h"
 #include "tools/radio_service/radio_service.h"
 
@@ -131,19 +132,6 @@ std::string format_spread(Spread const& spread, int decimals)
 
 // ---- The processes' figures, from /proc ----
 
-// A field of /proc/<pid>/status or /proc/<pid>/task/<tid>/status, as a
-// number ("VmHWM" in kB, "voluntary_ctxt_switches"); -1 when absent.
-long status_field(std::string const& status_path, std::string const& field)
-{
-    std::ifstream status(status_path);
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with(field + ":"))
-            return std::stol(line.substr(field.size() + 1));
-    }
-    return -1;
-}
-
 // What the threads of a process have done so far, by thread id: nanoseconds
 // on a CPU and voluntary context switches (each a sleep that ends in a
 // wake-up). Finer than the process's clock ticks, which a player that
@@ -160,7 +148,7 @@ std::map<std::string, ThreadCounts> thread_counts(pid_t pid)
     for (auto const& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
         ThreadCounts thread;
         std::ifstream schedstat(task.path() / "schedstat");
-        thread.voluntary_switches = status_field(task.path().string() + "/status", "voluntary_ctxt_switches");
+        thread.voluntary_switches = test_support::status_field(task.path().string() + "/status", "voluntary_ctxt_switches");
         if (schedstat >> thread.cpu_nanoseconds && thread.voluntary_switches >= 0)
             counts[task.path().filename().string()] = thread;
     }
@@ -243,7 +231,7 @@ public:
         // for writing does not wait either.
         m_reader = open(m_fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         started = WallClock::now();
-        child = e2e::ChildProcess::start(argv, environment, m_fifo);
+        child = test_support::ChildProcess::start(argv, environment, m_fifo);
     }
 
     ~WatchedChild()
@@ -290,7 +278,7 @@ public:
     }
 
     WallClock::time_point started;
-    std::optional<e2e::ChildProcess> child;
+    std::optional<test_support::ChildProcess> child;
 
 private:
     std::string m_folder;
@@ -323,7 +311,7 @@ constexpr char const* k_gstreamer_first_sound_line = "rendering object";
 
 bool installed(std::string const& command)
 {
-    return e2e::run_command({ "sh", "-c", "command -v " + command }).exit_code == 0;
+    return test_support::run_command({ "sh", "-c", "command -v " + command }).exit_code == 0;
 }
 
 std::vector<Program> programs()
@@ -364,7 +352,7 @@ std::string g_player_program = PLAYER_PROGRAM;
 
 std::string const& player_program() { return g_player_program; }
 
-std::map<std::string, std::string> player_environment(e2e::Desktop const& desktop)
+std::map<std::string, std::string> player_environment(test_support::Desktop const& desktop)
 {
     return desktop.client_environment();
 }
@@ -387,7 +375,7 @@ struct StartFigures {
     std::string sink_line;   // the log line that told the first sound
 };
 
-std::optional<StartFigures> time_start(Program const& program, StreamLength length, e2e::Desktop const& desktop)
+std::optional<StartFigures> time_start(Program const& program, StreamLength length, test_support::Desktop const& desktop)
 {
     Service service(SERVICE_PORT, length);
     StartFigures figures;
@@ -397,7 +385,7 @@ std::optional<StartFigures> time_start(Program const& program, StreamLength leng
         environment = merged(environment, player_environment(desktop));
     } else {
         auto const before_curl = WallClock::now();
-        auto const curl = e2e::run_command({ "curl", "-s", "-o", "/dev/null",
+        auto const curl = test_support::run_command({ "curl", "-s", "-o", "/dev/null",
             service.url("/j/mine/playlist?type=n&sid=&pt=0.0&channel=0&from=mainsite&r=0123456789") });
         figures.curl = milliseconds_between(before_curl, WallClock::now());
         if (curl.exit_code != 0)
@@ -429,12 +417,12 @@ struct PlayingFigures {
 };
 
 std::optional<PlayingFigures> measure_playing(Program const& program, std::chrono::seconds stretch,
-    e2e::Desktop const& desktop)
+    test_support::Desktop const& desktop)
 {
     Service service(SERVICE_PORT, StreamLength::Sent);
     auto child = program.is_player
-        ? e2e::ChildProcess::start({ player_program() }, player_environment(desktop))
-        : e2e::ChildProcess::start(program.command(service.url(stream_path()), /*logs_first_sound=*/false));
+        ? test_support::ChildProcess::start({ player_program() }, player_environment(desktop))
+        : test_support::ChildProcess::start(program.command(service.url(stream_path()), /*logs_first_sound=*/false));
     if (!child || !service.wait_for(stream_path(), 20s))
         return std::nullopt;
     std::this_thread::sleep_for(k_settle);
@@ -444,7 +432,7 @@ std::optional<PlayingFigures> measure_playing(Program const& program, std::chron
     std::this_thread::sleep_for(stretch);
     auto const after = thread_counts(pid);
     double const seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    long const peak_kb = status_field("/proc/" + std::to_string(pid) + "/status", "VmHWM");
+    long const peak_kb = test_support::status_field("/proc/" + std::to_string(pid) + "/status", "VmHWM");
     if (before.empty() || after.empty() || peak_kb < 0 || !child->is_running())
         return std::nullopt;
     ThreadCounts const growth = growth_between(before, after);
@@ -459,7 +447,7 @@ std::optional<PlayingFigures> measure_playing(Program const& program, std::chron
 std::optional<bool> sends_content_length(StreamLength length)
 {
     Service service(SERVICE_PORT, length);
-    auto const headers = e2e::run_command({ "curl", "-s", "-D", "-", "-o", "/dev/null", service.url(stream_path()) });
+    auto const headers = test_support::run_command({ "curl", "-s", "-D", "-", "-o", "/dev/null", service.url(stream_path()) });
     if (headers.exit_code != 0)
         return std::nullopt;
     std::string lower = headers.output;
@@ -532,7 +520,7 @@ int main(int argc, char** argv)
 
     // The service draws its covers with Qt, on this thread.
     radio::GuiApplicationScope gui;
-    auto desktop = e2e::Desktop::start();
+    auto desktop = test_support::Desktop::start();
     if (!desktop) {
         std::fprintf(stderr, "Xvfb does not start\n");
         return 1;

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <string>
 
-#include "bench/player/heap_meter.h"
+#include "bench/support/heap_meter.h"
 #include "platform/runtime_window/message_box.h"
 #include "player/player_state.h"
 #include "player/playlist.h"

@@ -29,7 +29,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +43,9 @@
 #include "player/playlist.h"
 #include "player/window_design.h"
 #include "tests/support/private_loopback.h"
+#include "tests/support/process_status.h"
+#include "tests/support/program_arguments.h"
+#include "tests/support/pump_until.h"
 #include "tools/radio_service/radio_service.h"
 
 namespace {
@@ -67,29 +69,11 @@ struct ProcessSample {
 ProcessSample sample_process()
 {
     ProcessSample sample;
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            sample.resident_bytes = std::stod(line.substr(6)) * 1024;
-        else if (line.rfind("Threads:", 0) == 0)
-            sample.threads = std::stoi(line.substr(8));
-    }
+    sample.resident_bytes = static_cast<double>(test_support::own_status_field("VmRSS")) * 1024;
+    sample.threads = static_cast<int>(test_support::own_status_field("Threads"));
     struct mallinfo2 const info = mallinfo2();
     sample.malloc_bytes = static_cast<double>(info.uordblks + info.hblkhd);
     return sample;
-}
-
-// Dispatches the window's events until `done` holds or the deadline passes.
-template <typename Condition>
-bool pump_until(Condition done, Clock::time_point deadline)
-{
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        runtime::pump_pending_messages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 bool new_stream_playing(player::StreamHandle previous)
@@ -122,7 +106,8 @@ void song_changes(benchmark::State& state)
             // procedure starts the next one.
             if (!is_end_change(change))
                 player::player_operation(1);
-            if (!pump_until([previous] { return new_stream_playing(previous); }, start + k_change_deadline)) {
+            auto const left = start + k_change_deadline - Clock::now();
+            if (!test_support::pump_until([previous] { return new_stream_playing(previous); }, left)) {
                 state.SkipWithError(("change " + std::to_string(change) + ": no new song playing").c_str());
                 return;
             }
@@ -187,12 +172,11 @@ int main(int argc, char** argv)
     // The player's window as at start-up, without its created event: the
     // benchmark runs the operations itself. Off screen unless told otherwise.
     setenv("QT_QPA_PLATFORM", "offscreen", /*overwrite=*/0);
-    static char name[] = "song_change_bench";
-    static char* runtime_argv[] = { name, nullptr };
+    static test_support::ProgramArguments runtime_arguments({ "song_change_bench" });
     auto designs = player::window_designs();
     for (auto& design : designs)
         design.events.clear();
-    runtime::start_runtime(1, runtime_argv, std::move(designs));
+    runtime::start_runtime(runtime_arguments.count(), runtime_arguments.values(), std::move(designs));
     runtime::init_runtime();
     runtime::load_start_window(player::k_main_window);
     bass::BASS_Init(bass::BASS_DEVICE_DEFAULT, 44100, 0,

@@ -54,14 +54,16 @@
 #include <thread>
 #include <vector>
 
-#include "bench/player/heap_meter.h"
+#include "bench/support/heap_meter.h"
 #include "platform/runtime/process_memory.h"
 #include "platform/runtime_window/message_box.h"
 #include "player/player_state.h"
 #include "player/playlist.h"
-#include "tests/e2e/support/child_process.h"
-#include "tests/e2e/support/desktop.h"
+#include "tests/support/child_process.h"
+#include "tests/support/desktop.h"
 #include "tests/support/private_loopback.h"
+#include "tests/support/process_status.h"
+#include "tests/support/wait_until.h"
 #include "tools/radio_service/cover_painter.h"
 #include "tools/radio_service/mp3_encoder.h"
 #include "tools/radio_service/playlist_reply.h"
@@ -269,13 +271,9 @@ struct Memory {
 
 double status_mib(char const* field, pid_t pid = 0)
 {
-    std::ifstream status(pid ? "/proc/" + std::to_string(pid) + "/status" : "/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with(field))
-            return std::atof(line.c_str() + std::strlen(field)) / 1024.0;
-    }
-    return -1;
+    std::string const path = pid ? "/proc/" + std::to_string(pid) + "/status" : "/proc/self/status";
+    long const kib = test_support::status_field(path, field);
+    return kib < 0 ? -1 : kib / 1024.0;
 }
 
 // Starts a new RSS high-water mark at the RSS of now.
@@ -287,11 +285,11 @@ Memory measure(Work work)
     std::size_t const heap_before = bench::heap_in_use();
     bench::reset_heap_peak();
     reset_peak_rss();
-    double const rss_before = status_mib("VmRSS:");
+    double const rss_before = status_mib("VmRSS");
     Memory memory;
     work(memory);
     memory.heap_mib = static_cast<double>(bench::heap_peak() - heap_before) / k_mib;
-    memory.peak_rss_mib = status_mib("VmHWM:");
+    memory.peak_rss_mib = status_mib("VmHWM");
     memory.rss_mib = memory.peak_rss_mib - rss_before;
     return memory;
 }
@@ -357,7 +355,7 @@ std::optional<Memory> measure_in_child(char const* self, std::string const& what
     if (descriptor < 0)
         return std::nullopt;
     close(descriptor);
-    auto child = e2e::ChildProcess::start({ self, "--measure", what }, {}, path);
+    auto child = test_support::ChildProcess::start({ self, "--measure", what }, {}, path);
     std::optional<int> const exit_code = child ? child->wait_for_exit(120s) : std::nullopt;
     std::ifstream output(path);
     std::optional<Memory> measured;
@@ -382,16 +380,16 @@ enum class Moment {
     empty_song,    // a song without texts has been shown ("--" as the caption) and 1 s has passed
 };
 
-double player_peak_rss(e2e::Desktop const& desktop, Moment moment,
+double player_peak_rss(test_support::Desktop const& desktop, Moment moment,
     std::function<bool()> const& song_asked_for)
 {
-    auto player = e2e::ChildProcess::start({ PLAYER_PROGRAM },
+    auto player = test_support::ChildProcess::start({ PLAYER_PROGRAM },
         desktop.client_environment());
     if (!player)
         return -1;
     if (moment == Moment::three_boxes) {
         for (int box = 0; box < 3; ++box) {
-            if (!e2e::answer_message_box(desktop, ".+", player->pid(), 60s))
+            if (!test_support::answer_message_box(desktop, ".+", player->pid(), 60s))
                 return -1;
         }
     } else if (moment == Moment::empty_song) {
@@ -399,19 +397,15 @@ double player_peak_rss(e2e::Desktop const& desktop, Moment moment,
             return -1;
         std::this_thread::sleep_for(1s);
     } else {
-        auto const deadline = Clock::now() + 60s;
-        while (!song_asked_for()) {
-            if (Clock::now() > deadline)
-                return -1;
-            std::this_thread::sleep_for(20ms);
-        }
+        if (!test_support::wait_until(song_asked_for, 60s, /*interval=*/20ms))
+            return -1;
         std::this_thread::sleep_for(3s);
     }
-    double const peak = status_mib("VmHWM:", player->pid());
+    double const peak = status_mib("VmHWM", player->pid());
     return player->is_running() ? peak : -1;
 }
 
-double normal_use(e2e::Desktop const& desktop)
+double normal_use(test_support::Desktop const& desktop)
 {
     radio::RadioService service;
     radio::RadioServiceOptions options;
@@ -427,7 +421,7 @@ double normal_use(e2e::Desktop const& desktop)
     });
 }
 
-double misbehaving(e2e::Desktop const& desktop, Misbehaviour misbehaviour)
+double misbehaving(test_support::Desktop const& desktop, Misbehaviour misbehaviour)
 {
     MisbehavingService service(misbehaviour);
     if (!service.listening())
@@ -520,7 +514,7 @@ int run_part_two(int runs)
 {
     std::printf("\n2. The player program's peak RSS (VmHWM), n = %d; median, min-max; ratio to normal use.\n", runs);
     radio::GuiApplicationScope gui;
-    auto desktop = e2e::Desktop::start();
+    auto desktop = test_support::Desktop::start();
     if (!desktop) {
         std::fprintf(stderr, "Xvfb does not start\n");
         return 1;

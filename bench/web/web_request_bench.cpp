@@ -16,7 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/platform/wininet/running_server.h"
+#include "tests/support/program_arguments.h"
+#include "tests/support/running_server.h"
 #include "platform/runtime/process_memory.h"
 #include "web/web_request.h"
 
@@ -90,8 +91,8 @@ void plain_libcurl(benchmark::State& state)
 
 void web_request_body(benchmark::State& state)
 {
-    int argc = 0;
-    QCoreApplication application(argc, nullptr);
+    test_support::ProgramArguments arguments({ "web_bench" });
+    QCoreApplication application(arguments.count(), arguments.values());
     std::string const url = server().url("/body/" + std::to_string(state.range(0)));
     for (auto _ : state) {
         runtime::Text target = url;
@@ -106,8 +107,8 @@ void web_request_body(benchmark::State& state)
 // while web_request waits 2 s for its reply.
 void timer_lateness_during_request(benchmark::State& state)
 {
-    int argc = 0;
-    QCoreApplication application(argc, nullptr);
+    test_support::ProgramArguments arguments({ "web_bench" });
+    QCoreApplication application(arguments.count(), arguments.values());
     std::vector<double> lateness_ms;
     for (auto _ : state) {
         QElapsedTimer clock;

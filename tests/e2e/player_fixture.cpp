@@ -6,7 +6,6 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
-#include <thread>
 
 #include "tools/radio_service/cover_painter.h"
 #include "tools/radio_service/playlist_reply.h"
@@ -15,7 +14,6 @@ namespace e2e {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 // The covers of the service's songs are drawn with Qt, which wants an
 // application on the main thread for the whole run.
@@ -73,17 +71,6 @@ std::optional<double> position_of(Request const& request)
     if (!pt || !std::regex_match(*pt, std::regex(R"(-?\d+\.\d)")))
         return std::nullopt;
     return std::stod(*pt);
-}
-
-bool wait_until(std::function<bool()> const& condition, std::chrono::milliseconds limit)
-{
-    auto const deadline = Clock::now() + limit;
-    while (!condition()) {
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
 }
 
 radio::DemoSong catalogue_song(std::string const& sid)
@@ -157,19 +144,21 @@ void PlayerTest::start_player()
 std::string PlayerTest::wait_for_main_window(std::chrono::milliseconds limit)
 {
     // The one window of the player's size; message boxes are of other sizes.
-    auto const deadline = Clock::now() + limit;
-    do {
+    bool const shown = wait_until([&] {
         for (auto const& window : m_desktop->visible_windows(".*", m_player->pid())) {
             auto const place = m_desktop->window_geometry(window);
             if (place && place->width == k_window_width && place->height == k_window_height) {
                 m_window = window;
-                return window;
+                return true;
             }
         }
-        std::this_thread::sleep_for(50ms);
-    } while (Clock::now() < deadline);
-    ADD_FAILURE() << "the player's window did not show";
-    return {};
+        return false;
+    }, limit);
+    if (!shown) {
+        ADD_FAILURE() << "the player's window did not show";
+        return {};
+    }
+    return m_window;
 }
 
 void PlayerTest::start_and_wait_for_song(std::string const& sid)
@@ -185,16 +174,16 @@ void PlayerTest::start_and_wait_for_song(std::string const& sid)
 std::optional<Request> PlayerTest::wait_for_request(RequestTest const& test, std::size_t from,
     std::chrono::milliseconds limit) const
 {
-    auto const deadline = Clock::now() + limit;
-    do {
+    std::optional<Request> found;
+    test_support::wait_until([&] {
         auto const log = requests();
-        for (std::size_t index = from; index < log.size(); ++index) {
+        for (std::size_t index = from; index < log.size() && !found; ++index) {
             if (test(log[index]))
-                return log[index];
+                found = log[index];
         }
-        std::this_thread::sleep_for(20ms);
-    } while (Clock::now() < deadline);
-    return std::nullopt;
+        return found.has_value();
+    }, limit, /*interval=*/20ms);
+    return found;
 }
 
 std::vector<Request> PlayerTest::playlist_requests_since(std::size_t from) const

@@ -17,11 +17,18 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/support/child_process.h"
-#include "tests/e2e/support/desktop.h"
+#include "tests/support/child_process.h"
+#include "tests/support/desktop.h"
+#include "tests/support/wait_until.h"
 #include "tools/radio_service/radio_service.h"
 
 namespace e2e {
+
+using namespace std::chrono_literals;
+using test_support::answer_message_box;
+using test_support::ChildProcess;
+using test_support::Desktop;
+using test_support::WindowGeometry;
 
 // Places in the player's window, from its design: the middle of each
 // control, and the areas that screenshots probe.
@@ -61,8 +68,12 @@ bool is_start_page_request(Request const& request);
 // number with one decimal.
 std::optional<double> position_of(Request const& request);
 
-// Polls `condition` until it holds; false when it still does not after `limit`.
-bool wait_until(std::function<bool()> const& condition, std::chrono::milliseconds limit);
+// Polls `condition` (each check may take a screenshot) until it holds; false
+// when it still does not after `limit`.
+inline bool wait_until(std::function<bool()> const& condition, std::chrono::milliseconds limit)
+{
+    return test_support::wait_until(condition, limit, /*interval=*/50ms);
+}
 
 // A song of the service's catalogue by its sid.
 radio::DemoSong catalogue_song(std::string const& sid);

@@ -20,8 +20,7 @@ class MainWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static char name[] = "player_test";
-        player_test::start_player_runtime(name);
+        player_test::start_player_runtime("player_test");
     }
 
     void SetUp() override { runtime::load_start_window(player::k_main_window); }

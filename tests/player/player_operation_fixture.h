@@ -25,9 +25,12 @@
 #include "player/player_state.h"
 #include "player/window_design.h"
 #include "tests/player/player_runtime.h"
+#include "tests/support/pump_until.h"
 #include "tools/radio_service/radio_service.h"
 
 namespace player_test {
+
+using test_support::pump_until;
 
 struct Message {
     runtime::Text text;
@@ -42,8 +45,7 @@ class PlayerOperationTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        static char name[] = "player_operation_test";
-        start_player_runtime(name);
+        start_player_runtime("player_operation_test");
         bass::BASS_Init(-1, 44100, 0, 0, nullptr);
     }
 
@@ -98,18 +100,6 @@ protected:
         for (auto const& request : playlist_requests())
             types.push_back(request.value("type").value_or("?"));
         return types;
-    }
-
-    static bool pump_until(std::function<bool()> const& done, std::chrono::milliseconds limit)
-    {
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
     }
 
     static runtime::UnitValue read(std::uint32_t unit, int property)

@@ -6,7 +6,8 @@
 #include "platform/bass/bass.h"
 #include "player/player_state.h"
 #include "player/player_window.h"
-#include "tests/platform/bass/audio_test_server.h"
+#include "tests/support/audio_test_server.h"
+#include "tests/support/wait_until.h"
 #include "tests/player/main_window_fixture.h"
 
 using namespace player;
@@ -17,8 +18,8 @@ namespace {
 // while the elapsed time runs.
 TEST_F(MainWindowTest, UnknownLengthShowsNoTotalWhileTheElapsedTimeRuns)
 {
-    bass_test::AudioTestServer server;
-    server.serve_streamed("/live.mp3", bass_test::encode_audio(bass_test::AudioFormat::Mp3, 20.0), "audio/mpeg");
+    test_support::AudioTestServer server;
+    server.serve_streamed("/live.mp3", test_support::encode_audio(test_support::AudioFormat::Mp3, 20.0), "audio/mpeg");
     ASSERT_EQ(bass::BASS_Init(-1, 44100, 0, 0, nullptr), 1);
     struct Library {
         ~Library()
@@ -31,10 +32,8 @@ TEST_F(MainWindowTest, UnknownLengthShowsNoTotalWhileTheElapsedTimeRuns)
     ASSERT_NE(stream_channel, 0u);
     ASSERT_EQ(bass::BASS_ChannelGetLength(stream_channel, bass::BASS_POS_BYTE), static_cast<bass::QWORD>(-1));
     bass::BASS_ChannelPlay(stream_channel, 1);
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (bass::BASS_ChannelGetPosition(stream_channel, bass::BASS_POS_BYTE) < 44100 * 4
-        && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    test_support::wait_until([] { return bass::BASS_ChannelGetPosition(stream_channel, bass::BASS_POS_BYTE) >= 44100 * 4; },
+        std::chrono::seconds(5));
 
     on_timer_tick();
     EXPECT_NE(read(k_elapsed_time_unit, k_label_text), "0:0:0");

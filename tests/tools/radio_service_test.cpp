@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "tests/support/wait_until.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -390,9 +392,7 @@ TEST_F(RadioServiceTest, StopCutsAPendingReplyShort)
 {
     m_service.queue_reply({ .delay = 10min });
     auto pending = std::async(std::launch::async, [this] { return m_client->Get(playlist_target("n")); });
-    auto const deadline = std::chrono::steady_clock::now() + 10s;
-    while (m_service.request_log().empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(5ms);
+    test_support::wait_until([this] { return !m_service.request_log().empty(); }, 10s, /*interval=*/5ms);
     ASSERT_EQ(m_service.request_log().size(), 1u);
 
     m_service.stop();

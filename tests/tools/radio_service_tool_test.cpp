@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "tests/support/program_arguments.h"
+
 extern char** environ;
 
 namespace {
@@ -37,11 +39,8 @@ public:
         posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
         arguments.insert(arguments.begin(), RADIO_SERVICE_TOOL);
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, RADIO_SERVICE_TOOL, &actions, nullptr, argv.data(), environ) != 0)
+        test_support::ProgramArguments argv(std::move(arguments));
+        if (posix_spawn(&m_pid, RADIO_SERVICE_TOOL, &actions, nullptr, argv.values(), environ) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(pipe_ends[1]);

@@ -8,26 +8,21 @@
 #include <thread>
 
 #include "platform/runtime/memory_file.h"
-#include "tests/platform/wininet/raw_http_server.h"
+#include "tests/support/raw_http_server.h"
 #include "web/web_request_worker_link.h"
 
 using namespace web;
 using runtime::ByteSet;
 using runtime::Text;
+using test_support::header_value;
 using test_support::http_reply;
 using test_support::RawHttpServer;
 using test_support::RawReply;
+using test_support::request_target;
 
 // The cookie store lives for the whole process: this binary holds the tests
 // that write into it, each with cookie names of its own.
 namespace {
-
-// The target of a request: "/<folder>/<rest>".
-Text target_of(Text const& request)
-{
-    Text target = request.substr(request.find(' ') + 1);
-    return target.substr(0, target.find(' '));
-}
 
 Text folder_of(Text const& target) { return target.substr(0, target.find('/', 1)); }
 
@@ -36,13 +31,12 @@ Text folder_of(Text const& target) { return target.substr(0, target.find('/', 1)
 // Cookie line it was sent.
 RawReply cookie_reply(Text const& request, Text const& extra_headers = "", int set_delay_ms = 0)
 {
-    Text const target = target_of(request);
+    Text const target = request_target(request);
     Text headers = extra_headers;
     size_t query = target.find("/set?");
     if (query != Text::npos)
         headers += "Set-Cookie: " + target.substr(query + 5) + "; path=" + folder_of(target) + "\r\n";
-    size_t at = request.find("\r\nCookie: ");
-    Text sent = at == Text::npos ? "" : request.substr(at + 10, request.find("\r\n", at + 2) - at - 10);
+    Text const sent = header_value(request, "Cookie");
     return RawReply { http_reply("200 OK", headers, sent), query != Text::npos ? set_delay_ms : 0 };
 }
 
@@ -132,7 +126,7 @@ TEST(WebRequestCookies, TrailersOfAChunkedReplyLeaveItsHeadersAndCookies)
 {
     // "/<folder>/chunked" sets a cookie in its headers and another in its trailer.
     RawHttpServer server([](Text const& request) {
-        Text const target = target_of(request);
+        Text const target = request_target(request);
         if (target.find("/chunked") == Text::npos)
             return cookie_reply(request);
         Text const folder = folder_of(target);

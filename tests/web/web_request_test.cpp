@@ -16,7 +16,9 @@
 #include "platform/runtime/memory_file.h"
 #include "platform/runtime/number_commands.h"
 #include "platform/runtime/text_commands.h"
-#include "tests/platform/wininet/raw_http_server.h"
+#include "tests/support/program_arguments.h"
+#include "tests/support/raw_http_server.h"
+#include "tests/support/wait_until.h"
 #include "web/request_block.h"
 
 using namespace web;
@@ -25,6 +27,8 @@ using runtime::Text;
 using test_support::http_reply;
 using test_support::RawHttpServer;
 using test_support::RawReply;
+using test_support::wait_until;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -35,8 +39,7 @@ Text text_of(ByteSet const& bytes) { return Text(bytes.begin(), bytes.end()); }
 // at least a second, and a slow reply comes well after that bound.
 RawReply answer(Text const& request, int slow_delay_ms)
 {
-    Text path = request.substr(request.find(' ') + 1);
-    path = path.substr(0, path.find(' '));
+    Text const path = test_support::request_target(request);
     if (path == "/slow")
         return { http_reply("200 OK", "", "late"), slow_delay_ms };
     return { http_reply("200 OK", "", "body of " + path) };
@@ -46,21 +49,8 @@ class WebRequest : public ::testing::Test {
 protected:
     std::int64_t elapsed_since(std::int64_t start) { return runtime::monotonic_milliseconds() - start; }
 
-    // Polls `done` until it holds; false when it does not within `limit_ms`.
-    template <typename Done>
-    static bool wait_until(Done done, int limit_ms)
-    {
-        std::int64_t const deadline = runtime::monotonic_milliseconds() + limit_ms;
-        while (!done()) {
-            if (runtime::monotonic_milliseconds() >= deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
-    }
-
-    int m_argc = 0;
-    QCoreApplication m_application { m_argc, nullptr };
+    test_support::ProgramArguments m_arguments { { "web_request_test" } };
+    QCoreApplication m_application { m_arguments.count(), m_arguments.values() };
     RawHttpServer m_server { [](Text const& request) { return answer(request, 10000); } };
 };
 
@@ -164,7 +154,7 @@ TEST_F(WebRequest, AGivenUpWorkersTransferIsAborted)
     EXPECT_EQ(text_of(web_request(url, {}, {}, {}, {}, {}, /*timeout_s=*/1)), k_web_request_timeout_text);
     // Its reply is due only after ten seconds; its connection closes within
     // a second of the give-up.
-    EXPECT_TRUE(wait_until([&] { return m_server.closed_by_clients() == 1; }, 1000));
+    EXPECT_TRUE(wait_until([&] { return m_server.closed_by_clients() == 1; }, 1s));
 }
 
 TEST_F(WebRequest, KillThreadGivesUpAWorkerWaitingInItsTransfer)
@@ -175,10 +165,10 @@ TEST_F(WebRequest, KillThreadGivesUpAWorkerWaitingInItsTransfer)
     ByteSet const written = runtime::memory_file_contents(file);
     kernel32::HANDLE const worker = start_worker(file);
     ASSERT_NE(worker, nullptr);
-    ASSERT_TRUE(wait_until([&] { return m_server.requests().size() == 1; }, 5000)) << "no request came";
+    ASSERT_TRUE(wait_until([&] { return m_server.requests().size() == 1; }, 5s)) << "no request came";
 
     EXPECT_TRUE(kill_thread(worker));
-    EXPECT_TRUE(wait_until([&] { return m_server.closed_by_clients() == 1; }, 1000)) << "the transfer goes on";
+    EXPECT_TRUE(wait_until([&] { return m_server.closed_by_clients() == 1; }, 1s)) << "the transfer goes on";
     EXPECT_EQ(kernel32::WaitForSingleObject(worker, 1000), kernel32::WAIT_OBJECT_0) << "the worker does not end";
     EXPECT_EQ(runtime::memory_file_contents(file), written) << "the worker wrote its block back";
     EXPECT_FALSE(kill_thread(worker)); // given up once: no longer a worker

@@ -8,9 +8,9 @@
 
 #include "platform/runtime/memory_file.h"
 #include "platform/runtime/text_commands.h"
-#include "tests/platform/wininet/raw_http_server.h"
-#include "tests/platform/wininet/running_server.h"
-#include "tests/platform/wininet/test_certificates.h"
+#include "tests/support/raw_http_server.h"
+#include "tests/support/running_server.h"
+#include "tests/support/test_certificates.h"
 #include "web/request_block.h"
 #include "web/web_request.h"
 
@@ -95,7 +95,7 @@ TEST(WebRequestWorker, BlanksAndControlBytesOfTheUrlGoOutPercentEncoded)
         Text url = server.url(c.path);
         EXPECT_EQ(text_of(web_request(url)), "ok");
         Text const request = server.last_request();
-        EXPECT_EQ(request.substr(0, request.find("\r\n")), "GET " + c.sent + " HTTP/1.1");
+        EXPECT_EQ(test_support::request_line(request), "GET " + c.sent + " HTTP/1.1");
         EXPECT_NE(request.find("\r\nReferer: " + server.url(c.sent) + "\r\n"), Text::npos);
         EXPECT_EQ(request.find("X-Injected"), request.find("X-Injected:%20")); // only inside the encoded URL
     }

@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <string>
+
+#include "tests/support/process_status.h"
 
 using namespace bass;
 
@@ -17,18 +18,6 @@ TEST(BassLibrary, VersionIsTwoPointFourInTheHighWord)
     EXPECT_EQ(BASS_GetVersion() >> 16, 0x0204u);
 }
 
-// The threads of this process, from /proc/self/status.
-long thread_count()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("Threads:"))
-            return std::stol(line.substr(8));
-    }
-    return -1;
-}
-
 // Linking the library starts nothing: the audio system gets ready when the
 // program asks, in the background or in BASS_Init. In a fresh process, where
 // a start at load would show as its thread or as GStreamer already set up.
@@ -37,7 +26,7 @@ TEST(BassLibrary, LinkingStartsNothing)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            bool const idle_at_start = thread_count() == 1 && !gst_is_initialized();
+            bool const idle_at_start = test_support::own_status_field("Threads") == 1 && !gst_is_initialized();
             prepare_in_background();
             bool const started = BASS_Init(0, 44100, 0, 0, nullptr) == 1 && gst_is_initialized();
             std::_Exit(idle_at_start && started ? 0 : 1);

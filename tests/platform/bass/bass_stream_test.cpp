@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,28 +21,19 @@
 
 #include <httplib.h>
 
-#include "tests/platform/bass/audio_test_server.h"
+#include "tests/support/audio_test_server.h"
+#include "tests/support/process_status.h"
+#include "tests/support/wait_until.h"
 
 using namespace bass;
 using namespace std::chrono_literals;
-using bass_test::AudioFormat;
-using bass_test::AudioTestServer;
-using bass_test::encode_audio;
+using test_support::AudioFormat;
+using test_support::AudioTestServer;
+using test_support::encode_audio;
+using test_support::own_status_field;
+using test_support::wait_until;
 
 namespace {
-
-// Polls until `done` holds or `limit` has passed; whether it holds.
-template <typename Predicate>
-bool wait_until(Predicate done, std::chrono::milliseconds limit)
-{
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 // Bytes of `seconds` of 16-bit samples.
 constexpr double bytes_of(double seconds, int rate = 44100, int channels = 2)
@@ -399,18 +389,6 @@ TEST_F(BassStream, HttpsCertificateIsVerified)
     std::filesystem::remove_all(folder);
 }
 
-// A field of /proc/self/status ("Threads", "VmRSS" in kB).
-long process_status(std::string const& field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with(field + ":"))
-            return std::stol(line.substr(field.size() + 1));
-    }
-    return -1;
-}
-
 TEST_F(BassStream, StreamsCreatedPlayedAndFreedLeaveNothingBehind)
 {
     auto play_briefly = [&](int count) {
@@ -427,16 +405,16 @@ TEST_F(BassStream, StreamsCreatedPlayedAndFreedLeaveNothingBehind)
         }
     };
     play_briefly(20); // GStreamer's first-use allocations and thread pools
-    long threads = process_status("Threads");
-    long memory = process_status("VmRSS");
+    long threads = own_status_field("Threads");
+    long memory = own_status_field("VmRSS");
     play_briefly(200);
     std::this_thread::sleep_for(200ms);
-    EXPECT_LE(process_status("Threads"), threads + 2);
+    EXPECT_LE(own_status_field("Threads"), threads + 2);
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "resident memory is not compared under AddressSanitizer: its quarantine holds freed memory back "
-                 << "(now " << process_status("VmRSS") - memory << " kB more)";
+                 << "(now " << own_status_field("VmRSS") - memory << " kB more)";
 #endif
-    EXPECT_LT(process_status("VmRSS") - memory, 4096) << "kB";
+    EXPECT_LT(own_status_field("VmRSS") - memory, 4096) << "kB";
 }
 
 // Streams used from several threads at once, each call on its own stream or

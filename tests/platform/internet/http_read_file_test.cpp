@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/wininet/raw_http_server.h"
+#include "tests/support/raw_http_server.h"
 
 using internet::http_read_file;
 using test_support::http_reply;

@@ -7,14 +7,16 @@
 
 #include <thread>
 
+#include "tests/support/program_arguments.h"
+
 using namespace runtime;
 
 namespace {
 
 TEST(MessagePump, RunsPendingHandlersOnTheCallingThread)
 {
-    int argc = 0;
-    QCoreApplication application(argc, nullptr);
+    test_support::ProgramArguments arguments({ "runtime_test" });
+    QCoreApplication application(arguments.count(), arguments.values());
     int calls = 0;
     QMetaObject::invokeMethod(&application, [&] { ++calls; }, Qt::QueuedConnection);
     QMetaObject::invokeMethod(&application, [&] { ++calls; }, Qt::QueuedConnection);

@@ -41,7 +41,7 @@ TEST_F(MessageBoxTest, MessageBoxesGoToTheResponderOnTheWindowsThread)
         show_message_box("初始化失败！", MB_OK | MB_ICONINFORMATION);
         done = true;
     });
-    pump_until([&] { return done.load(); });
+    pump_until([&] { return done.load(); }, std::chrono::seconds(5));
     worker.join();
 
     ASSERT_EQ(requests.size(), 3u);

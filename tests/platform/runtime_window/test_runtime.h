@@ -3,11 +3,12 @@
 // The window runtime of the in-process tests: started once per binary with
 // the test window's design.
 
-#include <QElapsedTimer>
-
-#include "platform/runtime/message_pump.h"
 #include "platform/runtime_window/application.h"
 #include "tests/platform/runtime_window/test_window_design.h"
+#include "tests/support/program_arguments.h"
+#include "tests/support/pump_until.h"
+
+using test_support::pump_until;
 
 // The hooks of the test window's events, for the whole run.
 inline test_window::Hooks& test_hooks()
@@ -23,20 +24,7 @@ inline void start_test_runtime()
     if (started)
         return;
     started = true;
-    static char name[] = "runtime_window_test";
-    static char* argv[] = { name, nullptr };
-    runtime::start_runtime(1, argv, { test_window::design(&test_hooks()) });
+    static test_support::ProgramArguments arguments({ "runtime_window_test" });
+    runtime::start_runtime(arguments.count(), arguments.values(), { test_window::design(&test_hooks()) });
     runtime::init_runtime();
-}
-
-// Pumps the window thread's events until `done` or five seconds have passed;
-// whether it is done.
-template <typename Done>
-bool pump_until(Done done)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < 5000)
-        runtime::pump_pending_messages();
-    return done();
 }

@@ -122,11 +122,11 @@ TEST_F(WindowRuntimeTest, AccessFromAnotherThreadIsCarriedToTheWindowsThread)
         toggle = read_unit_property(k_window, k_toggle, ui_kit::k_toggle_state, -1);
         done = true;
     });
-    pump_until([&] { return done.load(); });
+    pump_until([&] { return done.load(); }, std::chrono::seconds(5));
     worker.join();
     EXPECT_EQ(toggle, 1);
     EXPECT_EQ(read_unit_property(k_window, k_label, ui_kit::k_label_text, -1), "城市与海");
-    EXPECT_TRUE(pump_until([&] { return ticks >= 2; }));
+    EXPECT_TRUE(pump_until([&] { return ticks >= 2; }, std::chrono::seconds(5)));
     write_unit_property(k_window, k_timer, ui_kit::k_tick_interval, -1, 0);
 }
 
@@ -152,7 +152,7 @@ TEST_F(WindowRuntimeTest, ADestroyedWindowRaisesNoMoreEvents)
     g_hooks.tick = [&] { ++ticks; };
     load_start_window(k_window);
     write_unit_property(k_window, k_timer, ui_kit::k_tick_interval, -1, 1);
-    ASSERT_TRUE(pump_until([&] { return ticks > 0; }));
+    ASSERT_TRUE(pump_until([&] { return ticks > 0; }, std::chrono::seconds(5)));
     // Ticks are due while the window waits for its deletion.
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     destroy_window(k_window);

@@ -6,11 +6,11 @@
 
 #include <QApplication>
 
+#include "tests/support/program_arguments.h"
+
 inline QApplication& kit_application()
 {
-    static int argc = 1;
-    static char name[] = "ui_kit_test";
-    static char* argv[] = { name, nullptr };
-    static QApplication* application = new QApplication(argc, argv);
+    static test_support::ProgramArguments arguments({ "ui_kit_test" });
+    static QApplication* application = new QApplication(arguments.count(), arguments.values());
     return *application;
 }

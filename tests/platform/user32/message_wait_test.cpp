@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/runtime/number_commands.h"
+#include "tests/support/program_arguments.h"
 
 using namespace kernel32;
 using user32::MsgWaitForMultipleObjects;
@@ -27,8 +28,8 @@ HANDLE thread_that_sleeps(int milliseconds) { return CreateThread(sleep_then_end
 
 class MessageWait : public ::testing::Test {
 protected:
-    int m_argc = 0;
-    QCoreApplication m_application { m_argc, nullptr };
+    test_support::ProgramArguments m_arguments { { "user32_test" } };
+    QCoreApplication m_application { m_arguments.count(), m_arguments.values() };
 };
 
 TEST_F(MessageWait, TimerTicksRunInsideTheWaitUntilTheThreadEnds)

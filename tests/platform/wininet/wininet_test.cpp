@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <thread>
 
-#include "tests/platform/wininet/raw_http_server.h"
-#include "tests/platform/wininet/running_server.h"
-#include "tests/platform/wininet/test_certificates.h"
+#include "tests/support/raw_http_server.h"
+#include "tests/support/running_server.h"
+#include "tests/support/test_certificates.h"
 
 using namespace wininet;
 using test_support::http_reply;
@@ -334,9 +334,7 @@ TEST(Wininet, CookieStoreIsWrittenBySetCookieAndByReplies)
     });
     auto cookie_line = [&](std::string const& path, std::uint32_t flags = k_plain) {
         run({ .port = server.port(), .path = path, .flags = flags });
-        std::string request = server.last_request();
-        size_t at = request.find("Cookie: ");
-        return at == std::string::npos ? std::string() : request.substr(at + 8, request.find("\r\n", at) - at - 8);
+        return test_support::header_value(server.last_request(), "Cookie");
     };
     std::string const host = "http://127.0.0.1";
 

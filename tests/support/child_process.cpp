@@ -1,4 +1,4 @@
-#include "tests/e2e/support/child_process.h"
+#include "tests/support/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,9 +11,11 @@
 #include <thread>
 #include <utility>
 
+#include "tests/support/program_arguments.h"
+
 extern char** environ;
 
-namespace e2e {
+namespace test_support {
 
 namespace {
 
@@ -36,21 +38,13 @@ std::vector<std::string> merged_environment(std::map<std::string, std::string> c
     return result;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& texts)
-{
-    std::vector<char*> result;
-    for (auto& text : texts)
-        result.push_back(text.data());
-    result.push_back(nullptr);
-    return result;
-}
-
 // Spawns with standard output going to `stdout_fd` and standard error to
 // `stderr_fd` (-1: /dev/null), in a process group of its own.
 pid_t spawn(std::vector<std::string> argv, std::map<std::string, std::string> const& environment, int stdout_fd,
     int stderr_fd)
 {
-    auto environment_texts = merged_environment(environment);
+    ProgramArguments arguments(std::move(argv));
+    ProgramArguments environment_texts(merged_environment(environment));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -68,10 +62,8 @@ pid_t spawn(std::vector<std::string> argv, std::map<std::string, std::string> co
     posix_spawnattr_setpgroup(&attributes, 0);
 
     pid_t pid = -1;
-    auto argv_pointers = pointers(argv);
-    auto environment_pointers = pointers(environment_texts);
-    int error = posix_spawnp(&pid, argv_pointers[0], &actions, &attributes, argv_pointers.data(),
-        environment_pointers.data());
+    int error = posix_spawnp(&pid, arguments.values()[0], &actions, &attributes, arguments.values(),
+        environment_texts.values());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     return error == 0 ? pid : -1;

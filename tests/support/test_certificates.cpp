@@ -1,4 +1,4 @@
-#include "tests/platform/wininet/test_certificates.h"
+#include "tests/support/test_certificates.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "tests/platform/bass/audio_test_server.h"
+#include "tests/support/audio_test_server.h"
 
 #include <gst/gst.h>
 #include <httplib.h>
@@ -17,7 +17,7 @@
 
 #include <unistd.h>
 
-namespace bass_test {
+namespace test_support {
 
 namespace {
 

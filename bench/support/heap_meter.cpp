@@ -1,4 +1,4 @@
-#include "bench/player/heap_meter.h"
+#include "bench/support/heap_meter.h"
 
 #include <malloc.h>
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace e2e {
+namespace test_support {
 
 class ChildProcess {
 public:

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/http_message.h"
+
 namespace test_support {
 
 struct RawReply {
@@ -22,10 +24,6 @@ struct RawReply {
     std::string endless_piece = {}; // when given, sent again and again after `bytes` until the client goes away
     int hold_ms = 0;                // the connection is kept open this long after the last byte, unless the client goes away
 };
-
-// A complete reply: the status line, `headers` (each ended by CR LF),
-// Content-Length and Connection: close, the body.
-std::string http_reply(std::string const& status, std::string const& headers, std::string const& body);
 
 // A socket listening on 127.0.0.1 at a port of the system's choice, which
 // `port` receives; connections wait in its backlog until accepted.

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/support/child_process.h"
+#include "tests/support/child_process.h"
 
-namespace e2e {
+namespace test_support {
 
 using namespace std::chrono_literals;
 

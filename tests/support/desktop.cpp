@@ -1,4 +1,4 @@
-#include "tests/e2e/support/desktop.h"
+#include "tests/support/desktop.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,9 +8,14 @@
 #include <sstream>
 #include <thread>
 
-namespace e2e {
+#include "tests/support/wait_until.h"
+
+namespace test_support {
 
 namespace {
+
+// Between two looks at the screen: each runs a program.
+constexpr auto k_poll_interval = 50ms;
 
 std::vector<std::string> lines_of(std::string const& text)
 {
@@ -85,25 +90,19 @@ std::vector<std::string> Desktop::visible_windows(std::string const& title, std:
 std::optional<std::string> Desktop::wait_for_window(std::string const& title, std::chrono::milliseconds limit,
     std::optional<pid_t> pid) const
 {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    do {
+    std::optional<std::string> found;
+    wait_until([&] {
         auto windows = visible_windows(title, pid);
         if (!windows.empty())
-            return windows.back();
-        std::this_thread::sleep_for(50ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return std::nullopt;
+            found = windows.back();
+        return found.has_value();
+    }, limit, k_poll_interval);
+    return found;
 }
 
 bool Desktop::wait_for_no_window(std::string const& title, std::chrono::milliseconds limit) const
 {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    do {
-        if (visible_windows(title).empty())
-            return true;
-        std::this_thread::sleep_for(50ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
+    return wait_until([&] { return visible_windows(title).empty(); }, limit, k_poll_interval);
 }
 
 std::string Desktop::window_name(std::string const& window) const
@@ -231,15 +230,11 @@ std::optional<MessageBoxText> answer_message_box(Desktop const& desktop, std::st
             read = parsed;
     }
     desktop.key(*window, "Return");
-    auto const deadline = std::chrono::steady_clock::now() + limit;
-    while (true) {
+    bool const gone = wait_until([&] {
         auto const windows = desktop.visible_windows(title, pid);
-        if (std::find(windows.begin(), windows.end(), *window) == windows.end())
-            return read;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return std::nullopt;
-        std::this_thread::sleep_for(50ms);
-    }
+        return std::find(windows.begin(), windows.end(), *window) == windows.end();
+    }, limit, k_poll_interval);
+    return gone ? read : std::nullopt;
 }
 
 }

@@ -1,4 +1,4 @@
-#include "tests/platform/wininet/raw_http_server.h"
+#include "tests/support/raw_http_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -29,12 +29,6 @@ std::size_t content_length(std::string const& head)
     return 0;
 }
 
-}
-
-std::string http_reply(std::string const& status, std::string const& headers, std::string const& body)
-{
-    return "HTTP/1.1 " + status + "\r\n" + headers + "Content-Length: " + std::to_string(body.size())
-        + "\r\nConnection: close\r\n\r\n" + body;
 }
 
 int open_loopback_listener(int& port)

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace bass_test {
+namespace test_support {
 
 // Containers and codecs that encode_audio can write.
 enum class AudioFormat {

@@ -2,7 +2,9 @@
 # One GoogleTest binary, registered with CTest as a single test so that
 # fixtures that start servers run once per binary. PRIVATE_LOOPBACK runs it
 # under tests/support/private_loopback: for a binary whose code under test is
-# built for a fixed port, so that runs side by side never meet.
+# built for a fixed port, so that runs side by side never meet. Every test
+# also carries the label of its top folder under tests/ (platform, web, regex,
+# player, tools, e2e), so that `ctest -L web` runs one part.
 function(add_unit_test name)
   cmake_parse_arguments(ARG "PRIVATE_LOOPBACK" "" "SOURCES;LIBRARIES;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -12,7 +14,11 @@ function(add_unit_test name)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" folder "${folder}")
+  set(labels ${folder} ${ARG_LABELS})
+  list(REMOVE_DUPLICATES labels)
   set_tests_properties(${name} PROPERTIES
-    LABELS "${ARG_LABELS}"
+    LABELS "${labels}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${SANITIZER_TEST_ENVIRONMENT};${ARG_ENVIRONMENT}")
 endfunction()

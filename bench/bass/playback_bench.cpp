@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/bass/bass.h"
+#include "platform/handles/owned.h"
 #include "tests/support/audio_test_server.h"
 #include "tests/support/program_arguments.h"
 
@@ -155,13 +156,12 @@ int start_through_playbin(char const* url)
     for (int attempt = 0; attempt < 2; ++attempt) {
         g_first_buffer_seen = false;
         auto started = Clock::now();
-        GstElement* pipeline = gst_parse_launch(description.c_str(), nullptr);
+        handles::Owned<GstElement, gst_object_unref> const pipeline(gst_parse_launch(description.c_str(), nullptr));
         if (!pipeline)
             return 1;
-        gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
         double first = wait_for_first_buffer(started);
-        gst_element_set_state(pipeline, GST_STATE_NULL);
-        gst_object_unref(pipeline);
+        gst_element_set_state(pipeline.get(), GST_STATE_NULL);
         std::printf("%.1f ", first);
     }
     return 0;

@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "bench/support/heap_meter.h"
+#include "platform/handles/owned.h"
 #include "platform/runtime/process_memory.h"
 #include "platform/runtime_window/message_box.h"
 #include "player/player_state.h"
@@ -331,13 +332,13 @@ Memory measure_plain_libcurl()
     curl_global_init(CURL_GLOBAL_DEFAULT);
     return measure([](Memory& memory) {
         std::vector<char> body;
-        CURL* easy = curl_easy_init();
+        handles::Owned<CURL, curl_easy_cleanup> const owned_easy(curl_easy_init());
+        CURL* const easy = owned_easy.get();
         std::string const url = k_base_url + "/j/mine/playlist?type=n";
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, keep_at_most_the_limit);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
         CURLcode const result = curl_easy_perform(easy);
-        curl_easy_cleanup(easy);
         if (result != CURLE_OK)
             body = {};
         memory.received_mib = static_cast<double>(body.size()) / k_mib;

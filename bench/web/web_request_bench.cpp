@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/handles/owned.h"
 #include "tests/support/program_arguments.h"
 #include "tests/support/running_server.h"
 #include "platform/runtime/process_memory.h"
@@ -77,12 +78,12 @@ void plain_libcurl(benchmark::State& state)
     std::string url = server().url("/body/" + std::to_string(state.range(0)));
     for (auto _ : state) {
         std::vector<char> body;
-        CURL* easy = curl_easy_init();
+        handles::Owned<CURL, curl_easy_cleanup> const owned_easy(curl_easy_init());
+        CURL* const easy = owned_easy.get();
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collect);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
         curl_easy_perform(easy);
-        curl_easy_cleanup(easy);
         if (body.size() != static_cast<std::size_t>(state.range(0)))
             state.SkipWithError("short body");
     }

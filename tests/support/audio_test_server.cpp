@@ -17,6 +17,8 @@
 
 #include <unistd.h>
 
+#include "platform/handles/owned.h"
+
 namespace test_support {
 
 namespace {
@@ -48,23 +50,16 @@ std::string encode_audio(AudioFormat format, double seconds, int rate, int chann
         + " ! audio/x-raw,format=S16LE,rate=" + std::to_string(rate) + ",channels=" + std::to_string(channels)
         + " ! audioconvert ! " + encoder_of(format) + " ! filesink location=" + file.string();
     GError* error = nullptr;
-    GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
-    if (error) {
-        g_error_free(error);
-        if (pipeline)
-            gst_object_unref(pipeline);
+    handles::Owned<GstElement, gst_object_unref> pipeline(gst_parse_launch(description.c_str(), &error));
+    handles::Owned<GError, g_error_free> const parse_error(error);
+    if (parse_error || !pipeline)
         return {};
-    }
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* message = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
-        static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    bool finished = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
-    if (message)
-        gst_message_unref(message);
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
+    gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+    handles::Owned<GstBus, gst_object_unref> const bus(gst_element_get_bus(pipeline.get()));
+    handles::Owned<GstMessage, gst_message_unref> const message(gst_bus_timed_pop_filtered(bus.get(),
+        60 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+    bool finished = message && GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_EOS;
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
 
     std::string body;
     if (finished) {

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "platform/handles/owned.h"
 #include "tests/support/wait_until.h"
 
 namespace {
@@ -101,34 +102,32 @@ std::optional<double> decoded_seconds(std::string const& mp3)
 {
     if (!gst_is_initialized())
         gst_init(nullptr, nullptr);
-    GstElement* pipeline = gst_parse_launch(
+    using ElementOwner = handles::Owned<GstElement, gst_object_unref>;
+    ElementOwner const pipeline(gst_parse_launch(
         "appsrc name=source ! decodebin ! audioconvert ! audioresample"
         " ! audio/x-raw,format=S16LE,channels=1,rate=44100 ! appsink name=sink sync=false",
-        nullptr);
+        nullptr));
     if (!pipeline)
         return std::nullopt;
-    GstElement* source = gst_bin_get_by_name(GST_BIN(pipeline), "source");
-    GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    ElementOwner const source(gst_bin_get_by_name(GST_BIN(pipeline.get()), "source"));
+    ElementOwner const sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "sink"));
+    gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
     GstBuffer* buffer = gst_buffer_new_memdup(mp3.data(), mp3.size());
-    gst_app_src_push_buffer(GST_APP_SRC(source), buffer);
-    gst_app_src_end_of_stream(GST_APP_SRC(source));
+    gst_app_src_push_buffer(GST_APP_SRC(source.get()), buffer);
+    gst_app_src_end_of_stream(GST_APP_SRC(source.get()));
 
     std::size_t bytes = 0;
     bool ended = false;
     auto const deadline = std::chrono::steady_clock::now() + 30s;
     while (!ended && std::chrono::steady_clock::now() < deadline) {
-        if (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 100 * GST_MSECOND)) {
-            bytes += gst_buffer_get_size(gst_sample_get_buffer(sample));
-            gst_sample_unref(sample);
-        } else {
-            ended = gst_app_sink_is_eos(GST_APP_SINK(sink));
-        }
+        handles::Owned<GstSample, gst_sample_unref> const sample(
+            gst_app_sink_try_pull_sample(GST_APP_SINK(sink.get()), 100 * GST_MSECOND));
+        if (sample)
+            bytes += gst_buffer_get_size(gst_sample_get_buffer(sample.get()));
+        else
+            ended = gst_app_sink_is_eos(GST_APP_SINK(sink.get()));
     }
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(sink);
-    gst_object_unref(source);
-    gst_object_unref(pipeline);
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
     if (!ended || bytes == 0)
         return std::nullopt;
     return static_cast<double>(bytes) / 2 / 44100;

@@ -21,6 +21,7 @@
 
 #include <httplib.h>
 
+#include "platform/handles/owned.h"
 #include "tests/support/audio_test_server.h"
 #include "tests/support/process_status.h"
 #include "tests/support/wait_until.h"
@@ -164,11 +165,8 @@ TEST_F(BassStream, LengthOfEachFormatIsKnownSoonAfterOpening)
 // Whether GStreamer's plugin `name` has been loaded into this process.
 bool plugin_loaded(char const* name)
 {
-    GstPlugin* plugin = gst_registry_find_plugin(gst_registry_get(), name);
-    bool const loaded = plugin && gst_plugin_is_loaded(plugin);
-    if (plugin)
-        gst_object_unref(plugin);
-    return loaded;
+    handles::Owned<GstPlugin, gst_object_unref> const plugin(gst_registry_find_plugin(gst_registry_get(), name));
+    return plugin && gst_plugin_is_loaded(plugin.get());
 }
 
 // MP3 is decoded by mpg123, not by libav, whose plugin pulls in well over a

@@ -28,10 +28,14 @@ char const* encoder_of(AudioFormat format)
     switch (format) {
     case AudioFormat::Mp3:
         return "lamemp3enc target=bitrate bitrate=128 cbr=true";
+    case AudioFormat::Mp3Vbr:
+        return "lamemp3enc target=quality quality=2 ! xingmux";
     case AudioFormat::OggVorbis:
         return "vorbisenc ! oggmux";
     case AudioFormat::M4aAac:
         return "avenc_aac ! mp4mux";
+    case AudioFormat::Wav:
+        return "wavenc";
     }
     return "";
 }
@@ -149,5 +153,7 @@ std::string AudioTestServer::url(std::string const& path) const
 {
     return "http://127.0.0.1:" + std::to_string(m_inner->port) + path;
 }
+
+int AudioTestServer::port() const { return m_inner->port; }
 
 }

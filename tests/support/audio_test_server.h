@@ -10,9 +10,11 @@ namespace test_support {
 
 // Containers and codecs that encode_audio can write.
 enum class AudioFormat {
-    Mp3,       // MPEG-1 layer 3, constant bit rate
+    Mp3,       // MPEG-1 layer 3, constant bit rate, without a header that gives its length
+    Mp3Vbr,    // MPEG-1 layer 3, variable bit rate, its length in the header of its first frame
     OggVorbis, // Vorbis in Ogg
     M4aAac,    // AAC in an MP4 file whose index comes last
+    Wav,       // 16-bit PCM in a RIFF WAVE file
 };
 
 // Exactly `seconds` (a multiple of 0.1) of pink noise at `rate` Hz with
@@ -40,6 +42,7 @@ public:
 
     // "http://127.0.0.1:<port><path>".
     std::string url(std::string const& path) const;
+    int port() const;
 
 private:
     struct Inner;

@@ -213,7 +213,7 @@ std::string RadioService::host() const
 
 std::string RadioService::base_url() const
 {
-    return "http://" + host();
+    return "http://" + (m_options.reached_at.empty() ? host() : m_options.reached_at);
 }
 
 std::vector<DemoSong> RadioService::catalogue() const

@@ -44,6 +44,10 @@ struct RadioServiceOptions {
     // Whether a song's stream goes out with its length (Content-Length, byte
     // ranges); without it, in chunks, as a live stream comes.
     bool stream_length_sent = true;
+    // The host:port at which players reach it, when that is not its own (a
+    // relay or a slow link in front of it): its replies' song and cover URLs
+    // name it. Empty: its own.
+    std::string reached_at;
 };
 
 // A playlist reply scripted by a test, used for the next playlist request in
@@ -74,7 +78,8 @@ public:
     int port() const;
     // "127.0.0.1:<port>", the form of the player's service address.
     std::string host() const;
-    // "http://127.0.0.1:<port>", the prefix of its songs' URLs.
+    // "http://127.0.0.1:<port>", or "http://" and the `reached_at` of its
+    // options: the prefix of its songs' URLs.
     std::string base_url() const;
 
     // The songs it serves, with the liked flags they started with.

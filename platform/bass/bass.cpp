@@ -2,15 +2,18 @@
 
 #include <gst/gst.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/bass/background_work.h"
+#include "platform/bass/early_start_seam.h"
 #include "platform/bass/gst_owners.h"
 #include "platform/bass/job_thread.h"
 #include "platform/bass/output_device.h"
@@ -79,6 +82,14 @@ struct GstreamerStart {
     std::shared_future<void> done;        // the plugins too; waited for only at exit
 };
 
+std::atomic<std::chrono::milliseconds::rep> g_early_start_step_pause { 0 };
+
+void pause_after_step()
+{
+    if (auto pause = g_early_start_step_pause.load(); pause > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+}
+
 GstreamerStart start_gstreamer()
 {
     auto initialised = std::make_shared<std::promise<bool>>();
@@ -88,11 +99,18 @@ GstreamerStart start_gstreamer()
         GError* raw = nullptr;
         bool ok = gst_init_check(nullptr, nullptr, &raw);
         ErrorOwner error(raw);
-        if (ok)
+        pause_after_step();
+        if (ok) {
             UrlStream::choose_decoders();
+            pause_after_step();
+            // Before BASS_Init may go on, so that it always finds this
+            // choice under way and never starts one of its own beside it.
+            OutputDevice::start_choosing_default();
+            pause_after_step();
+        }
         initialised->set_value(ok);
         if (ok) {
-            OutputDevice::start_choosing_default();
+            pause_after_step();
             UrlStream::load_plugins();
         }
     });
@@ -198,6 +216,11 @@ QWORD count_bytes(DWORD handle, DWORD mode, Question question)
     return succeed(count.value());
 }
 
+}
+
+void set_early_start_step_pause(std::chrono::milliseconds pause)
+{
+    g_early_start_step_pause = pause.count();
 }
 
 void prepare_in_background()

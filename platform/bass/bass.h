@@ -104,7 +104,7 @@ BOOL BASS_Free();
 
 // Opens the http or https URL (certificates are verified) and returns a
 // stream ready to play from its start, as soon as its first audio has been
-// decoded (its length may become known only later), or 0:
+// decoded (see BASS_ChannelGetLength for when its length is known), or 0:
 // BASS_ERROR_FILEOPEN when the URL cannot be opened or read (no server, an
 // HTTP error status, a certificate that does not verify, another scheme),
 // BASS_ERROR_FORMAT when its body is no audio that can be decoded,
@@ -153,10 +153,13 @@ QWORD BASS_ChannelGetPosition(DWORD handle, DWORD mode);
 
 // The stream's length in bytes (`mode` BASS_POS_BYTE), or -1 as QWORD:
 // BASS_ERROR_HANDLE, BASS_ERROR_ILLTYPE, BASS_ERROR_NOTAVAIL when the length
-// is not known: not yet, for a stream whose format tells it only once some
-// of it has been decoded (an MP3 without an index: within moments of opening
-// when the server sends its size), or not before it has been decoded to its
-// end, for a stream of unknown size.
+// is not known. An MP3 or a WAV file whose size the server sends has its
+// length from the moment it has opened: an MP3 without a header that gives
+// its length has it estimated from that size at the bit rate of its first
+// frame, until its parser has read enough to estimate it better. Other
+// formats may tell it only once some of the stream has been read (an Ogg
+// file its last page). A stream of unknown size has none before it has been
+// decoded to its end.
 QWORD BASS_ChannelGetLength(DWORD handle, DWORD mode);
 
 // The seconds that `position` bytes of the stream's output last, or -1 with

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <optional>
 #include <string_view>
 
 namespace bass {
@@ -33,6 +34,12 @@ struct UrlStream::Events {
     // estimate of its own.
     std::int64_t decoded_end = 0;
     bool decoded_all = false;
+    // Whether the stream is MPEG audio (MP3, or layer 1 or 2), and the bit
+    // rate of its first frame, in bits per second (0 until it is known; an
+    // MP3 with a header that gives its length has none): with the size of
+    // the body, they tell the length before the parser has estimated it.
+    bool mpeg_audio = false;
+    guint first_frame_bitrate = 0;
 };
 
 namespace {
@@ -50,8 +57,10 @@ constexpr guint64 k_decoded_ahead = 4 * GST_SECOND;
 // forty, and the decoding thread, held back by the full queue, as seldom.
 // Position, pause and the end stay exact: the sink's position follows its
 // clock, not its buffers. Costs 1/5 s of decoding before the first sound,
-// a millisecond or two.
+// a millisecond or two. The splitter is one of the "bad" plugins, which a
+// machine may lack: the stream then plays in the decoder's frames.
 constexpr int k_buffers_per_second = 5;
+constexpr char const* k_buffer_splitter = "audiobuffersplit";
 
 // When an open that starts now gives up.
 std::chrono::steady_clock::time_point open_deadline()
@@ -164,8 +173,34 @@ GstPadProbeReturn on_decoded_data(GstPad*, GstPadProbeInfo* info, gpointer data)
         std::lock_guard lock(events.mutex);
         events.decoded_all = true;
         events.changed.notify_all();
+    } else if (event && GST_EVENT_TYPE(event) == GST_EVENT_TAG) {
+        // The MPEG audio parser tells the bit rate of the first frame as the
+        // nominal one, ahead of that frame, unless a header gives the length.
+        GstTagList* tags = nullptr;
+        gst_event_parse_tag(event, &tags);
+        guint bitrate = 0;
+        if (tags && gst_tag_list_get_uint(tags, GST_TAG_NOMINAL_BITRATE, &bitrate) && bitrate > 0) {
+            std::lock_guard lock(events.mutex);
+            if (events.first_frame_bitrate == 0)
+                events.first_frame_bitrate = bitrate;
+        }
     }
     return GST_PAD_PROBE_OK;
+}
+
+// Notes the kinds of data that the decoder finds on its way to the audio;
+// decoding goes on with each.
+gboolean on_decoder_caps(GstElement*, GstPad*, GstCaps* caps, gpointer data)
+{
+    GstStructure const* found = caps && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
+    int version = 0;
+    if (found && gst_structure_has_name(found, "audio/mpeg") && gst_structure_get_int(found, "mpegversion", &version)
+        && version == 1) {
+        auto& events = **static_cast<std::shared_ptr<UrlStream::Events>*>(data);
+        std::lock_guard lock(events.mutex);
+        events.mpeg_audio = true;
+    }
+    return TRUE;
 }
 
 // The first audio pad of the decoder feeds the output; other pads (a cover
@@ -235,7 +270,7 @@ void UrlStream::load_plugins()
     g_proxy_resolver_get_default();
     g_tls_backend_get_default();
     for (char const* name : { "souphttpsrc", "decodebin", "queue", "audioconvert", "audioresample", "typefind",
-             "audiobuffersplit", "mpegaudioparse", k_mp3_decoder }) {
+             k_buffer_splitter, "mpegaudioparse", k_mp3_decoder }) {
         auto factory = adopt_gst(gst_element_factory_find(name));
         if (!factory)
             continue;
@@ -258,13 +293,14 @@ Result<std::unique_ptr<UrlStream>> UrlStream::open(std::string const& url, Outpu
     GstElement* decoder = add_element(pipeline.get(), "decodebin");
     GstElement* converter = add_element(pipeline.get(), "audioconvert");
     GstElement* resampler = add_element(pipeline.get(), "audioresample");
-    GstElement* splitter = add_element(pipeline.get(), "audiobuffersplit");
+    // None where the registry lacks it.
+    GstElement* splitter = add_element(pipeline.get(), k_buffer_splitter);
     GstElement* decoded = add_element(pipeline.get(), "queue");
     GstOwner<GstElement> sink_owner = output.make_sink();
     GstElement* sink = sink_owner.get();
     if (sink)
         gst_bin_add(GST_BIN(pipeline.get()), sink);
-    if (!source || !decoder || !converter || !resampler || !splitter || !decoded || !sink)
+    if (!source || !decoder || !converter || !resampler || !decoded || !sink)
         return Failure::failure(BASS_ERROR_UNKNOWN);
 
     GError* raw_error = nullptr;
@@ -273,16 +309,21 @@ Result<std::unique_ptr<UrlStream>> UrlStream::open(std::string const& url, Outpu
         return Failure::failure(BASS_ERROR_FILEOPEN);
     }
     g_object_set(source, "ssl-strict", TRUE, nullptr);
-    g_object_set(splitter, "output-buffer-duration", 1, k_buffers_per_second, nullptr);
+    if (splitter)
+        g_object_set(splitter, "output-buffer-duration", 1, k_buffers_per_second, nullptr);
     g_object_set(decoded, "max-size-time", k_decoded_ahead, "max-size-buffers", 0u, "max-size-bytes", 0u, nullptr);
     g_signal_connect(decoder, "pad-added", G_CALLBACK(on_decoded_pad), converter);
     g_signal_connect(decoder, "no-more-pads", G_CALLBACK(on_no_more_pads), converter);
-    if (!gst_element_link(source, decoder)
-        || !gst_element_link_many(converter, resampler, splitter, decoded, sink, nullptr))
+    GstElement* before_queue = splitter ? splitter : resampler;
+    if (!gst_element_link(source, decoder) || !gst_element_link(converter, resampler)
+        || (splitter && !gst_element_link(resampler, splitter))
+        || !gst_element_link_many(before_queue, decoded, sink, nullptr))
         return Failure::failure(BASS_ERROR_UNKNOWN);
 
     auto events = std::make_shared<Events>();
     events->source = source;
+    g_signal_connect_data(decoder, "autoplug-continue", G_CALLBACK(on_decoder_caps),
+        new std::shared_ptr<Events>(events), [](gpointer data, GClosure*) { release_events(data); }, GConnectFlags(0));
     auto bus = adopt_gst(gst_element_get_bus(pipeline.get()));
     gst_bus_set_sync_handler(bus.get(), on_bus_message, new std::shared_ptr<Events>(events), release_events);
     auto decoded_pad = adopt_gst(gst_element_get_static_pad(decoded, "sink"));
@@ -292,6 +333,7 @@ Result<std::unique_ptr<UrlStream>> UrlStream::open(std::string const& url, Outpu
 
     auto deadline = open_deadline();
     std::unique_ptr<UrlStream> stream(new UrlStream(std::move(pipeline), std::move(events)));
+    stream->m_converter = converter;
     if (int error = stream->preroll(deadline); error != BASS_OK)
         return Failure::failure(error);
 
@@ -342,16 +384,38 @@ int UrlStream::preroll(std::chrono::steady_clock::time_point deadline)
 
 bool UrlStream::known_length()
 {
-    gint64 duration = -1;
-    if (m_state != State::Stopped && m_state != State::Ended
-        && gst_element_query_duration(m_pipeline.get(), GST_FORMAT_TIME, &duration) && duration >= 0) {
-        m_duration = duration;
-        return true;
+    if (m_state != State::Stopped && m_state != State::Ended) {
+        gint64 duration = -1;
+        if (gst_element_query_duration(m_pipeline.get(), GST_FORMAT_TIME, &duration) && duration >= 0) {
+            m_duration = duration;
+            return true;
+        }
+        if (m_duration < 0)
+            m_duration = length_from_size().value_or(-1);
     }
     std::lock_guard lock(m_events->mutex);
     if (m_events->decoded_all)
         m_duration = m_events->decoded_end;
     return m_duration >= 0;
+}
+
+std::optional<std::int64_t> UrlStream::length_from_size()
+{
+    guint bitrate = 0;
+    {
+        std::lock_guard lock(m_events->mutex);
+        if (m_events->mpeg_audio)
+            bitrate = m_events->first_frame_bitrate;
+    }
+    if (bitrate == 0)
+        return std::nullopt;
+    // Asked of the decoder's output, the question goes up to the source, and
+    // a tag reader on the way (ID3) leaves its tags out of the size.
+    auto decoded_pad = adopt_gst(gst_element_get_static_pad(m_converter, "sink"));
+    gint64 bytes = -1;
+    if (!gst_pad_peer_query_duration(decoded_pad.get(), GST_FORMAT_BYTES, &bytes) || bytes <= 0)
+        return std::nullopt;
+    return static_cast<std::int64_t>(gst_util_uint64_scale(static_cast<guint64>(bytes), 8 * GST_SECOND, bitrate));
 }
 
 bool UrlStream::seek(std::int64_t position, std::chrono::steady_clock::time_point deadline)

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/bass/gst_owners.h"
@@ -85,9 +86,14 @@ private:
     // the deadline.
     int preroll(std::chrono::steady_clock::time_point deadline);
     // Whether the length is known, asking the pipeline while it is up: the
-    // estimate of a parser without an index improves as it reads. Keeps the
-    // last known length in m_duration.
+    // estimate of a parser without an index improves as it reads. Until the
+    // parser of an MP3 without a header that gives its length has an
+    // estimate, the size that the server announced serves, at the bit rate
+    // of the first frame. Keeps the last known length in m_duration.
     bool known_length();
+    // That estimate from the size, in nanoseconds; nothing for a stream of
+    // another kind or of unknown size.
+    std::optional<std::int64_t> length_from_size();
     // Moves to `position` (nanoseconds) and waits, until the deadline at the
     // latest, for the audio from there to reach the sink; false when the
     // stream cannot seek.
@@ -97,6 +103,7 @@ private:
     QWORD to_bytes(std::int64_t nanoseconds) const;
 
     GstOwner<GstElement> m_pipeline;
+    GstElement* m_converter = nullptr; // the first element after the decoder; the pipeline's
     std::shared_ptr<Events> m_events;
 
     // Serialises the calls on this stream; never held by a streaming thread.

@@ -1,15 +1,22 @@
 #include "platform/bass/bass.h"
 
+#include <gst/base/gstbasesink.h>
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 
+#include "platform/bass/early_start_seam.h"
 #include "tests/support/process_status.h"
+#include "tests/support/wait_until.h"
 
 using namespace bass;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -32,6 +39,59 @@ TEST(BassLibrary, LinkingStartsNothing)
             std::_Exit(idle_at_start && started ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// An audio sink that counts the elements made of it. Ranked above every
+// other, it is the first that choosing the default output tries, and it
+// always opens: each choice makes exactly one.
+std::atomic<int> g_counting_sinks_made { 0 };
+
+struct CountingSink {
+    GstBaseSink parent;
+};
+
+struct CountingSinkClass {
+    GstBaseSinkClass parent_class;
+};
+
+G_DEFINE_TYPE(CountingSink, counting_sink, GST_TYPE_BASE_SINK)
+
+void counting_sink_class_init(CountingSinkClass* sink_class)
+{
+    static GstStaticPadTemplate sink_pad = GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
+    GstElementClass* element_class = GST_ELEMENT_CLASS(sink_class);
+    gst_element_class_add_static_pad_template(element_class, &sink_pad);
+    gst_element_class_set_static_metadata(element_class, "Counting sink", "Sink/Audio", "Counts its elements", "tests");
+}
+
+void counting_sink_init(CountingSink*) { ++g_counting_sinks_made; }
+
+// The default output is chosen once, wherever BASS_Init comes during the
+// audio system's early start: it takes the choice that the start has begun
+// and begins none beside it. The start pauses after each of its steps, and
+// BASS_Init comes at once, between steps and after the end; each time in a
+// fresh process, where the start has not run yet.
+TEST(BassLibrary, DefaultOutputIsChosenOnceWheneverBassInitComes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr auto step_pause = std::chrono::milliseconds(150);
+    for (auto const delay : { 0ms, 100ms, 250ms, 400ms, 800ms }) {
+        SCOPED_TRACE(delay.count());
+        EXPECT_EXIT(
+            {
+                gst_init(nullptr, nullptr);
+                gst_element_register(nullptr, "countingsink", GST_RANK_PRIMARY + 1000, counting_sink_get_type());
+                set_early_start_step_pause(step_pause);
+                prepare_in_background();
+                std::this_thread::sleep_for(delay);
+                bool const started = BASS_Init(-1, 44100, 0, 0, nullptr) == 1;
+                // Long enough for the rest of the start and for any choice it begins.
+                test_support::wait_until([] { return g_counting_sinks_made > 0; }, 5s);
+                std::this_thread::sleep_for(5 * step_pause + 500ms);
+                std::_Exit(started && g_counting_sinks_made == 1 ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST(BassLibrary, StartsOnceUntilFreed)

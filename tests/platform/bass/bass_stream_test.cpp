@@ -24,6 +24,7 @@
 #include "platform/handles/owned.h"
 #include "tests/support/audio_test_server.h"
 #include "tests/support/process_status.h"
+#include "tests/support/throttled_link.h"
 #include "tests/support/wait_until.h"
 
 using namespace bass;
@@ -162,6 +163,55 @@ TEST_F(BassStream, LengthOfEachFormatIsKnownSoonAfterOpening)
     }
 }
 
+// An ID3v2 tag of `size` bytes of padding, as a tag with a cover picture
+// comes before the audio.
+std::string id3v2_tag(std::size_t size)
+{
+    std::string tag = "ID3\x03";
+    tag += std::string("\0\0", 2);
+    for (int shift = 21; shift >= 0; shift -= 7)
+        tag += static_cast<char>((size >> shift) & 0x7F);
+    return tag + std::string(size, '\0');
+}
+
+// Over a slow link (48 KB/s, 50 ms each way), the length is known as soon as
+// the stream has opened whenever the server sends the size: from the header
+// of a VBR MP3 or a WAV file, and for an MP3 without a header that gives its
+// length from its size at the bit rate of its first frame (its tags left
+// out), until its parser has an estimate of its own. A stream of unknown size
+// opens without waiting for its length.
+TEST_F(BassStream, LengthIsKnownWhenTheStreamOpensOverASlowLink)
+{
+    test_support::ThrottledLink const link(s_server->port(), { 48 * 1024, 50ms });
+    struct Case {
+        char const* path;
+        std::string body;
+    } const cases[] = {
+        { "/slow-cbr.mp3", encode_audio(AudioFormat::Mp3, 20.0) },
+        { "/slow-tagged.mp3", id3v2_tag(64 * 1024) + encode_audio(AudioFormat::Mp3, 20.0) }, // 4 s of 128 kbit/s in tags
+        { "/slow-vbr.mp3", encode_audio(AudioFormat::Mp3Vbr, 20.0) },
+        { "/slow.wav", encode_audio(AudioFormat::Wav, 20.0, 22050, 1) },
+    };
+    for (auto const& item : cases) {
+        SCOPED_TRACE(item.path);
+        ASSERT_GT(item.body.size(), 64u * 1024);
+        s_server->serve(item.path, item.body, "application/octet-stream");
+        HSTREAM stream = BASS_StreamCreateURL(link.url(item.path).c_str(), 0, 0, nullptr, nullptr);
+        ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
+        QWORD const length = BASS_ChannelGetLength(stream, BASS_POS_BYTE);
+        EXPECT_NE(length, length_unknown) << BASS_ErrorGetCode();
+        EXPECT_NEAR(BASS_ChannelBytes2Seconds(stream, length), 20.0, 1.0);
+        EXPECT_EQ(BASS_StreamFree(stream), 1);
+    }
+
+    s_server->serve_streamed("/slow-live.mp3", encode_audio(AudioFormat::Mp3, 20.0), "audio/mpeg");
+    HSTREAM stream = BASS_StreamCreateURL(link.url("/slow-live.mp3").c_str(), 0, 0, nullptr, nullptr);
+    ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
+    EXPECT_EQ(BASS_ChannelGetLength(stream, BASS_POS_BYTE), length_unknown);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_NOTAVAIL);
+    EXPECT_EQ(BASS_StreamFree(stream), 1);
+}
+
 // Whether GStreamer's plugin `name` has been loaded into this process.
 bool plugin_loaded(char const* name)
 {
@@ -215,6 +265,29 @@ TEST_F(BassStream, StreamOfUnknownSize)
     EXPECT_LT(position_of(stream), bytes_of(0.3));
     EXPECT_TRUE(wait_until([&] { return position_of(stream) > bytes_of(0.1); }, 3s));
     EXPECT_EQ(BASS_StreamFree(stream), 1);
+}
+
+// Without the buffer splitter (a machine without GStreamer's "bad" plugins)
+// streams still open and play, in the decoder's own buffers. In a process of
+// its own, whose registry has the splitter taken out before the first stream.
+TEST_F(BassStream, PlaysWithoutTheBufferSplitter)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    using ElementOwner = handles::Owned<GstElement, gst_object_unref>;
+    EXPECT_EXIT(
+        {
+            GstRegistry* registry = gst_registry_get();
+            if (GstPluginFeature* splitter = gst_registry_lookup_feature(registry, "audiobuffersplit")) {
+                gst_registry_remove_feature(registry, splitter);
+                gst_object_unref(splitter);
+            }
+            ElementOwner const made(gst_element_factory_make("audiobuffersplit", nullptr));
+            HSTREAM stream = open("/three.mp3");
+            bool const played = !made && stream != 0 && BASS_ChannelPlay(stream, 1) == 1
+                && wait_until([&] { return position_of(stream) > bytes_of(0.5); }, 3s);
+            std::_Exit(played ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // What an end procedure saw. It moves on as the player does: its stream

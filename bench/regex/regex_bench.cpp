@@ -1,8 +1,10 @@
-// The playlist parser's use of the regular-expression object on a large
-// reply (regex_create with its pattern, then every sub-match read with
+// The playlist parser's use of the regular-expression object on a reply
+// (regex_create with its pattern, then every sub-match read with
 // regex_submatch_text), next to a bare PCRE2 loop over the same text in
 // UTF-16, and next to that loop with the conversions the object makes
-// around it. Replies of 1 MB and 4 MB, 5000 song objects a megabyte.
+// around it. Replies of 3 song objects (a short list, in microseconds), and
+// of 5000 and 20000 (1 MB and 4 MB, in milliseconds); a song object takes
+// 200 bytes.
 
 #include <benchmark/benchmark.h>
 
@@ -16,14 +18,14 @@
 namespace {
 
 constexpr char k_pattern[] = "{([^{}]*)}";
-constexpr int k_objects_per_megabyte = 5000;
+constexpr std::size_t k_object_bytes = 200;
 
-// A reply as the parser hands it over, quotes and backslashes stripped:
-// song objects of about 200 bytes, ASCII with a few Chinese titles.
-runtime::Text make_reply(int megabytes)
+// A reply of `objects` song objects as the parser hands it over, quotes and
+// backslashes stripped: ASCII with a few Chinese titles, each object padded
+// to its 200 bytes.
+runtime::Text make_reply(int objects)
 {
-    int const objects = megabytes * k_objects_per_megabyte;
-    std::size_t const size = std::size_t(megabytes) * 1000 * 1000;
+    std::size_t const size = std::size_t(objects) * k_object_bytes;
     runtime::Text reply = "{r:0,song:[";
     for (int i = 0; i < objects; ++i) {
         std::string n = std::to_string(100000 + i);
@@ -120,6 +122,9 @@ void conversions_around_bare_loop(benchmark::State& state)
 
 }
 
-BENCHMARK(regex_object_reads_every_object)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(bare_pcre2_loop)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(conversions_around_bare_loop)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(regex_object_reads_every_object)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(regex_object_reads_every_object)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(bare_pcre2_loop)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bare_pcre2_loop)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(conversions_around_bare_loop)->Arg(3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(conversions_around_bare_loop)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include "platform/com/reg_exp.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -136,15 +137,18 @@ private:
     // The objects of a match are made when one of them is first handed out,
     // for a block of matches at a time: a subject of millions of tiny
     // matches, of which a caller reads a few, costs no objects for the rest.
+    // A block holds only the matches there are, so that a collection of a
+    // few matches makes a few objects.
     static constexpr int k_parts_per_block = 1024;
 
     Parts& parts(int match)
     {
         std::unique_ptr<Parts[]>& block = m_part_blocks[match / k_parts_per_block];
         if (!block) {
-            block = std::make_unique<Parts[]>(k_parts_per_block);
             int const first = match - match % k_parts_per_block;
-            for (int i = 0; i < k_parts_per_block; ++i) {
+            int const size = std::min(k_parts_per_block, m_matches.count() - first);
+            block = std::make_unique<Parts[]>(size);
+            for (int i = 0; i < size; ++i) {
                 block[i].match.attach(this, first + i);
                 block[i].submatches.attach(this, first + i);
             }

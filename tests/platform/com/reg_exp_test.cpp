@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include "reg_exp_runner.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 using namespace com;
 using namespace com::testing;
@@ -75,24 +81,91 @@ TEST(RegExp, MatchesOutliveTheirObjectAndTheirCollection)
     EXPECT_EQ(get(submatches, u"Item", {}).status, DISP_E_BADPARAMCOUNT);
 }
 
-// A long collection is read in any order, its matches far apart: each
-// answers for itself, and is the same object whenever it is asked for.
-TEST(RegExp, MatchesOfALongCollectionInAnyOrder)
+// A collection of `count` matches of -(\d): match i stands at 2 * i, its
+// group the digit i % 10.
+Ref<Object> collection_of(int count)
 {
-    constexpr int count = 3000;
     std::u16string subject;
     for (int i = 0; i < count; ++i)
         subject += std::u16string(u"-") + char16_t(u'0' + i % 10);
     Ref<Object> reg_exp = make_reg_exp(u"-(\\d)", { .global = true });
-    Ref<Object> collection = std::get<Ref<Object>>(call(reg_exp, u"Execute", { subject }).value);
-    ASSERT_EQ(get(collection, u"Count").value, Variant(double(count)));
-    for (int index : { count - 1, 0, 1024, 1023, 2048, 1 }) {
-        SCOPED_TRACE(index);
-        Ref<Object> match = std::get<Ref<Object>>(get(collection, u"Item", { double(index) }).value);
-        ASSERT_EQ(std::get<Ref<Object>>(get(collection, u"Item", { double(index) }).value), match);
-        EXPECT_EQ(get(match, u"FirstIndex").value, Variant(2.0 * index));
-        Ref<Object> submatches = std::get<Ref<Object>>(get(match, u"SubMatches").value);
-        EXPECT_EQ(get(submatches, u"Item", { 0.0 }).value, Variant(std::u16string(1, char16_t(u'0' + index % 10))));
+    return std::get<Ref<Object>>(call(reg_exp, u"Execute", { subject }).value);
+}
+
+// The bytes of the heap in use: AddressSanitizer's count where it runs,
+// since its allocator is not the one that mallinfo2 reports on.
+long long heap_in_use()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
+#else
+    struct mallinfo2 const heap = mallinfo2();
+    return static_cast<long long>(heap.uordblks + heap.hblkhd);
+#endif
+}
+
+// Item(index) of a collection (none when it fails), and how far the heap
+// grew while it was taken: by the objects that the call made.
+struct TakenItem {
+    Ref<Object> match;
+    long long heap_growth = 0;
+};
+
+TakenItem take_item(Ref<Object> const& collection, int index)
+{
+    Variant argument = double(index);
+    long long const before = heap_in_use();
+    InvokeResult item = collection->Invoke(u"Item", InvokeKind::property_get, std::span(&argument, 1));
+    long long const growth = heap_in_use() - before;
+    auto const* match = std::get_if<Ref<Object>>(&item.value);
+    return { match ? *match : nullptr, growth };
+}
+
+// Collections short and long, read in any order across the edges of the
+// blocks in which a match's objects are made: each match answers for
+// itself and is the same object whenever it is asked for, and the first read
+// in a block makes the objects of that block's matches, no more.
+TEST(RegExp, MatchesOfAnyCollectionInAnyOrder)
+{
+    // What one match's objects take on the heap: their share of a full
+    // block's.
+    double const heap_per_match = take_item(collection_of(1024), 0).heap_growth / 1024.0;
+    ASSERT_GT(heap_per_match, 0);
+
+    struct Read {
+        int index;
+        int objects_made; // matches whose objects the read makes
+    };
+    struct Case {
+        int count;
+        std::vector<Read> reads;
+    } const cases[] = {
+        { 0, {} },
+        { 1, { { 0, 1 }, { 0, 0 } } },
+        { 3, { { 2, 3 }, { 0, 0 }, { 1, 0 }, { 2, 0 } } }, // a short list makes its three, not a block
+        { 1023, { { 1022, 1023 }, { 0, 0 }, { 511, 0 } } },
+        { 1024, { { 1023, 1024 }, { 0, 0 }, { 1023, 0 } } },
+        { 1025, { { 1024, 1 }, { 1023, 1024 }, { 0, 0 }, { 1024, 0 } } }, // the last block: the one match left
+        { 2049, { { 2048, 1 }, { 1024, 1024 }, { 1023, 1024 }, { 0, 0 }, { 2047, 0 }, { 2048, 0 }, { 1, 0 } } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.count << " matches");
+        Ref<Object> collection = collection_of(c.count);
+        ASSERT_EQ(get(collection, u"Count").value, Variant(double(c.count)));
+        EXPECT_EQ(get(collection, u"Item", { double(c.count) }).status, DISP_E_BADINDEX);
+        for (Read const read : c.reads) {
+            SCOPED_TRACE(::testing::Message() << "item " << read.index);
+            TakenItem const taken = take_item(collection, read.index);
+            ASSERT_TRUE(taken.match);
+            // Twice the objects' share leaves room for the allocator's rounding.
+            EXPECT_LE(taken.heap_growth, 2 * read.objects_made * heap_per_match);
+            EXPECT_EQ(take_item(collection, read.index).match, taken.match);
+            std::u16string const digit(1, char16_t(u'0' + read.index % 10));
+            EXPECT_EQ(get(taken.match, u"Value").value, Variant(u"-" + digit));
+            EXPECT_EQ(get(taken.match, u"FirstIndex").value, Variant(2.0 * read.index));
+            Ref<Object> submatches = std::get<Ref<Object>>(get(taken.match, u"SubMatches").value);
+            EXPECT_EQ(get(submatches, u"Item", { 0.0 }).value, Variant(digit));
+        }
     }
 }
 

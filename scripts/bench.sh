@@ -27,6 +27,7 @@ benchmarks=(
   "bass_playback_bench|bench/bass/bass_playback_bench|3|1"
   "large_reply_bench|bench/web/large_reply_bench|5|1"
   "song_change_bench|bench/player/song_change_bench||"
+  "slow_link_bench|bench/player/slow_link_bench|24|4"
   "player_process_bench|bench/player/player_process_bench|12 3 20|2 1 5"
 )
 

@@ -25,6 +25,9 @@
 //      the three message boxes that follow);
 //    - a playlist reply of 50 MB, sent without its length;
 //    - a cover of 100 MB, sent without its length, song 1 playing for 3 s;
+//    - a start page that never ends, with a playlist, songs and covers as
+//      usual: song 1 playing and the start page's connection ended (or 10 s
+//      passed since the song was asked for), and 3 s more;
 //    each misbehaving row against normal use in the same run.
 //
 // Run: build/bench/web/large_reply_bench [runs]
@@ -129,11 +132,12 @@ std::string objects_up_to_the_limit(std::string const& object)
 }
 
 enum class Misbehaviour {
-    large_playlist,    // a playlist reply of k_large_reply bytes
-    empty_objects,     // a reply of the limit, made of empty song objects
-    endless_playlist,  // a playlist body that never ends
-    playlist_50mb,     // 50 MB of playlist, without its length
-    cover_100mb,       // one song, whose cover is 100 MB without its length
+    large_playlist,     // a playlist reply of k_large_reply bytes
+    empty_objects,      // a reply of the limit, made of empty song objects
+    endless_playlist,   // a playlist body that never ends
+    playlist_50mb,      // 50 MB of playlist, without its length
+    cover_100mb,        // one song, whose cover is 100 MB without its length
+    endless_start_page, // a start page that never ends; playlist, songs and covers as usual
 };
 
 // The service on 127.0.0.1:SERVICE_PORT while the object lives. Every body
@@ -161,6 +165,9 @@ public:
             case Misbehaviour::playlist_50mb:
                 stream(response, 50'000'000);
                 break;
+            case Misbehaviour::endless_start_page:
+                response.set_content(radio::playlist_reply(songs(3), k_base_url, 30), "application/json");
+                break;
             case Misbehaviour::cover_100mb: {
                 radio::DemoSong song = radio::demo_catalogue().front();
                 std::string reply = radio::playlist_reply({ song }, k_base_url, 30);
@@ -179,6 +186,16 @@ public:
         m_server.Get(R"(/song/\d+\.mp3)", [](httplib::Request const&, httplib::Response& response) {
             response.set_content(song_mp3(), "audio/mpeg");
         });
+        if (misbehaviour == Misbehaviour::endless_start_page) {
+            // Drawn here, on the thread of the GUI application.
+            m_cover = radio::paint_cover(radio::demo_catalogue().front()).value_or("");
+            m_server.Get(R"(/cover/\d+\.jpg)", [this](httplib::Request const&, httplib::Response& response) {
+                response.set_content(m_cover, "image/jpeg");
+            });
+            m_server.Get("/", [this](httplib::Request const&, httplib::Response& response) {
+                stream(response, std::size_t(-1), "<html><body>");
+            });
+        }
         // As the stand-in service does: the port may be taken back at once,
         // but not while another server holds it.
         m_server.set_socket_options([](int socket) {
@@ -215,6 +232,9 @@ public:
         return std::any_of(m_paths.begin(), m_paths.end(), [&](auto const& path) { return path.starts_with(prefix); });
     }
 
+    // How many streamed bodies have ended, by their end or the client's going away.
+    int streams_ended() const { return m_streams_ended; }
+
     static std::string const& large_playlist()
     {
         static std::string const reply = playlist_of_size(k_large_reply);
@@ -250,12 +270,15 @@ private:
                 }
                 std::string const& piece = offset == 0 ? head : song_objects();
                 return sink.write(piece.data(), std::min(piece.size(), size - offset));
-            });
+            },
+            [this](bool) { ++m_streams_ended; });
     }
 
     httplib::Server m_server;
     std::thread m_thread;
     std::atomic<bool> m_stopping { false };
+    std::atomic<int> m_streams_ended { 0 };
+    std::string m_cover;
     mutable std::mutex m_mutex;
     std::vector<std::string> m_paths;
 };
@@ -427,6 +450,18 @@ double misbehaving(test_support::Desktop const& desktop, Misbehaviour misbehavio
     MisbehavingService service(misbehaviour);
     if (!service.listening())
         return -1;
+    if (misbehaviour == Misbehaviour::endless_start_page) {
+        // The start page is the only body streamed: its end is the end of
+        // its connection.
+        std::optional<Clock::time_point> song_asked_at;
+        return player_peak_rss(desktop, Moment::playing, [&] {
+            if (!service.asked_for("/song/"))
+                return false;
+            if (!song_asked_at)
+                song_asked_at = Clock::now();
+            return service.streams_ended() > 0 || Clock::now() - *song_asked_at >= 10s;
+        });
+    }
     bool const gives_a_song = misbehaviour == Misbehaviour::large_playlist || misbehaviour == Misbehaviour::cover_100mb;
     Moment const moment = misbehaviour == Misbehaviour::empty_objects ? Moment::empty_song
         : gives_a_song                                                ? Moment::playing
@@ -529,6 +564,7 @@ int run_part_two(int runs)
         { "never-ending playlist body", Misbehaviour::endless_playlist },
         { "50 MB playlist reply", Misbehaviour::playlist_50mb },
         { "100 MB cover", Misbehaviour::cover_100mb },
+        { "never-ending start page", Misbehaviour::endless_start_page },
     };
     std::vector<double> normal;
     std::vector<std::vector<double>> peaks(std::size(rows)), ratios(std::size(rows));

@@ -156,8 +156,9 @@ bool HttpTransfer::send(std::string_view header_text, std::string body)
     }
     drive_until([this] { return m_headers_complete; });
     if (m_done && !m_headers_complete && m_header_block_ended) {
-        // The exchange ended on a reply that was to be followed (a refused
-        // redirect): that reply is the result.
+        // The exchange ended after a header block: that reply is the result,
+        // be it one without a body or one that was to be followed and was
+        // not (a refused redirect).
         m_headers_complete = true;
     }
     return m_headers_complete;
@@ -241,39 +242,37 @@ std::size_t HttpTransfer::on_header(char* data, std::size_t size, std::size_t co
 {
     auto& self = *static_cast<HttpTransfer*>(self_pointer);
     std::size_t length = size * count;
-    // Once the final reply's headers are complete, what libcurl still hands
-    // over here is the trailer of a chunked body: it is dropped, so that it
-    // cannot pass for the headers of a further reply.
+    // Once the final reply's headers are known, what libcurl still hands over
+    // here is the trailer of a chunked body: it is dropped.
     if (self.m_headers_complete)
         return length;
     std::string_view line(data, length);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.remove_suffix(1);
     if (self.m_header_block_ended) {
-        // A further reply: after a 1xx, or a redirect that is followed.
+        // Only libcurl knows whether a further reply comes (after a 1xx, a
+        // redirect that it follows, a retry); what it hands over next tells.
+        // A status line begins a further reply. Any other line is a trailer,
+        // since no field name holds a '/': the block was the final reply's,
+        // and its body was empty.
+        if (!starts_with_ignoring_case(line, "HTTP/")) {
+            self.m_headers_complete = true;
+            return length;
+        }
         self.m_raw_headers.clear();
         self.m_header_block_ended = false;
-        self.m_has_location = false;
     }
     self.m_raw_headers.append(line).append("\r\n");
-    if (starts_with_ignoring_case(line, "Location:"))
-        self.m_has_location = true;
-    if (!line.empty())
-        return length;
-
-    self.m_header_block_ended = true;
-    long status = 0;
-    curl_easy_getinfo(self.m_easy.get(), CURLINFO_RESPONSE_CODE, &status);
-    bool followed = self.m_settings.follow_redirects && status >= 300 && status < 400 && status != 304
-        && self.m_has_location;
-    if (status >= 200 && !followed)
-        self.m_headers_complete = true;
+    if (line.empty())
+        self.m_header_block_ended = true;
     return length;
 }
 
 std::size_t HttpTransfer::on_body(char* data, std::size_t size, std::size_t count, void* self_pointer)
 {
     auto& self = *static_cast<HttpTransfer*>(self_pointer);
+    // libcurl hands over no body of a reply that it follows: the last header
+    // block was the final reply's.
     self.m_headers_complete = true;
     // A fast server could fill the pending bytes with the whole body in one
     // go, copied again at every growth; the transfer waits instead until the

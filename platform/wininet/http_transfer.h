@@ -35,9 +35,12 @@ public:
     HttpTransfer(HttpTransfer const&) = delete;
     HttpTransfer& operator=(HttpTransfer const&) = delete;
 
-    // Sends the request and blocks until the final reply's headers are in,
-    // the exchange failed or it was aborted. False when no reply came (see
-    // error()); a second send fails.
+    // Sends the request and blocks until the final reply's headers are known,
+    // the exchange failed or it was aborted. A reply's header block is known
+    // to be the final one only by what follows it: its body's first bytes, a
+    // trailer, or the end of the exchange (a status line instead begins a
+    // further reply); so send waits for the first bytes of a body. False when
+    // no reply came (see error()); a second send fails.
     bool send(std::string_view header_text, std::string body);
 
     // Moves up to `size` body bytes into `buffer`, blocking until some are
@@ -46,12 +49,13 @@ public:
     std::optional<std::size_t> read(char* buffer, std::size_t size);
 
     // The final reply's status line and header lines, each ended by CR LF,
-    // and an empty line; empty until they are complete. The fields of a
-    // trailer are not among them.
+    // and an empty line; empty until send has them. The final reply is the
+    // one whose body is delivered (or the last, when the exchange ends after
+    // it); the fields of a trailer are not among them.
     std::string const& raw_headers() const { return m_headers_complete ? m_raw_headers : m_no_headers; }
 
     // The body length that the final reply announces; nothing while its
-    // headers are not complete or when it announces none.
+    // headers are not known or when it announces none.
     std::optional<std::uint64_t> announced_length() const;
 
     // Ends the exchange as soon as possible: a blocked send or read returns.
@@ -78,14 +82,13 @@ private:
     CURLcode m_result = CURLE_OK;
     std::atomic<bool> m_aborted { false };
 
-    std::string m_raw_headers;       // of the reply being received
+    std::string m_raw_headers;         // of the reply being received
     std::string const m_no_headers;
-    bool m_header_block_ended = false;
-    bool m_has_location = false;
-    bool m_headers_complete = false; // m_raw_headers are the final reply's
-    std::string m_pending;           // body bytes received, not read yet
+    bool m_header_block_ended = false; // m_raw_headers end with their empty line
+    bool m_headers_complete = false;   // m_raw_headers are the final reply's
+    std::string m_pending;             // body bytes received, not read yet
     std::size_t m_pending_offset = 0;
-    bool m_paused = false;           // the transfer waits until m_pending has been read
+    bool m_paused = false;             // the transfer waits until m_pending has been read
 };
 
 }

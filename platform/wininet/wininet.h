@@ -95,11 +95,13 @@ HINTERNET HttpOpenRequestA(HINTERNET connection, char const* verb, char const* o
     char const* referrer, char const* const* accept_types, std::uint32_t flags, std::uintptr_t context);
 
 // Sends the request and waits for the final reply's headers (redirects
-// followed unless the request forbids it). On the wire: the request line,
-// Host, the session's User-Agent unless `headers` hold one, the stored
-// cookies (unless INTERNET_FLAG_NO_COOKIES), the lines of `headers` in their
-// order, and for a request with a body what HTTP needs for it
-// (Content-Length, unless `headers` give it); nothing else. Each line of
+// followed unless the request forbids it): the headers of the reply whose body
+// is delivered, known as such only once its body's first bytes, a trailer or
+// the end of the exchange come after them, so the call waits for those. On the
+// wire: the request line, Host, the session's User-Agent unless `headers` hold
+// one, the stored cookies (unless INTERNET_FLAG_NO_COOKIES), the lines of
+// `headers` in their order, and for a request with a body what HTTP needs for
+// it (Content-Length, unless `headers` give it); nothing else. Each line of
 // `headers` ends with CR LF or LF; empty lines and lines that are no header
 // (no name before a colon) are left out, so the request stays valid.
 // `headers_length` is the byte count of `headers`, or 0xFFFFFFFF for a
@@ -128,13 +130,13 @@ HINTERNET InternetOpenUrlA(HINTERNET session, char const* url, char const* heade
 // transfer failed or was aborted.
 bool InternetReadFile(HINTERNET request, void* buffer, std::uint32_t bytes_to_read, std::uint32_t* bytes_read);
 
-// HTTP_QUERY_RAW_HEADERS_CRLF: the final reply's status line and header
-// lines, each ended by CR LF, and an empty line last, NUL-terminated in
-// `buffer`; `*buffer_length` holds the buffer's size in and the count of
-// bytes without the NUL out. When they do not fit: false with
-// ERROR_INSUFFICIENT_BUFFER, the buffer untouched and `*buffer_length` set to
-// the size needed, NUL included. Fields of a trailer after a chunked body are
-// not part of them.
+// HTTP_QUERY_RAW_HEADERS_CRLF: the final reply's status line and header lines
+// (not those of a 1xx or a redirect that was followed), each ended by CR LF,
+// and an empty line last, NUL-terminated in `buffer`; `*buffer_length` holds
+// the buffer's size in and the count of bytes without the NUL out. When they
+// do not fit: false with ERROR_INSUFFICIENT_BUFFER, the buffer untouched and
+// `*buffer_length` set to the size needed, NUL included. Fields of a trailer
+// after a chunked body are not part of them.
 // HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER64: the body length that
 // the final reply announces, as a 64-bit number in `buffer`, whose size
 // `*buffer_length` must give as at least 8 (ERROR_INSUFFICIENT_BUFFER

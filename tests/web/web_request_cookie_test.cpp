@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "platform/runtime/memory_file.h"
+#include "platform/wininet/wininet.h"
 #include "tests/support/raw_http_server.h"
 #include "web/web_request_worker_link.h"
 
@@ -122,25 +126,129 @@ TEST(WebRequestCookies, CookiesOfAReplyWithLongHeadersReachTheStore)
     EXPECT_EQ(cookies_sent(server, "/long"), std::set<Text>({ "long_reply=1" }));
 }
 
-TEST(WebRequestCookies, TrailersOfAChunkedReplyLeaveItsHeadersAndCookies)
+// What a plain exchange of the system's internet API gives for `path` under
+// `flags`: the raw headers, the length they announce and the body.
+struct ExchangeOutcome {
+    Text raw_headers;
+    std::optional<std::uint64_t> announced;
+    Text body;
+};
+
+ExchangeOutcome exchange(int port, Text const& path, std::uint32_t flags)
 {
-    // "/<folder>/chunked" sets a cookie in its headers and another in its trailer.
-    RawHttpServer server([](Text const& request) {
+    using namespace wininet;
+    ExchangeOutcome outcome;
+    HINTERNET session = InternetOpenA("a", INTERNET_OPEN_TYPE_DIRECT, "", "", 0);
+    HINTERNET connection = InternetConnectA(session, "127.0.0.1", port, "", "", INTERNET_SERVICE_HTTP, 0, 0);
+    HINTERNET request = HttpOpenRequestA(connection, "GET", path.c_str(), "HTTP/1.1", "", nullptr, flags, 0);
+    EXPECT_TRUE(HttpSendRequestA(request, "", 0, nullptr, 0));
+    char raw[4096];
+    std::uint32_t length = sizeof raw;
+    if (HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, raw, &length, nullptr))
+        outcome.raw_headers.assign(raw, length);
+    std::uint64_t announced = 0;
+    length = sizeof announced;
+    if (HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER64, &announced, &length, nullptr))
+        outcome.announced = announced;
+    char buffer[2048];
+    std::uint32_t count = 0;
+    while (InternetReadFile(request, buffer, sizeof buffer, &count) && count > 0)
+        outcome.body.append(buffer, count);
+    InternetCloseHandle(session);
+    return outcome;
+}
+
+Text with_folder(Text text, Text const& folder)
+{
+    for (size_t at; (at = text.find("{folder}")) != Text::npos;)
+        text.replace(at, 8, folder);
+    return text;
+}
+
+Text head_of(Text const& reply) { return reply.substr(0, reply.find("\r\n\r\n") + 4); }
+
+// A request keeps the headers of the reply whose body it gets, and hands only
+// that reply's cookies to the store; the automatic handling also keeps those
+// of a redirect that is followed, as a browser does.
+TEST(WebRequestCookies, TheHeadersAndCookiesAreThoseOfTheReplyWhoseBodyComes)
+{
+    // "{folder}" stands for the folder of a case and a cookie handling; each
+    // reply sets a cookie of its own there.
+    Text const final_head = "HTTP/1.1 200 OK\r\nSet-Cookie: fromfinal=1; path={folder}\r\n"
+                            "Transfer-Encoding: chunked\r\n\r\n";
+    Text const final_reply = final_head + "a\r\nfinal body\r\n0\r\n\r\n";
+    Text const chunked_head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nSet-Cookie: head=1; path={folder}\r\n"
+                              "Connection: close\r\n\r\n";
+    Text const trailer = "0\r\nSet-Cookie: trailer=1; path={folder}\r\nX-Checksum: 9\r\n\r\n";
+    struct Case {
+        Text name;
+        Text reply;          // to "{folder}/start"; "{folder}/final" gets final_reply
+        bool forbid_redirect;
+        Text raw_headers;
+        std::optional<std::uint64_t> announced;
+        Text body;
+        std::set<Text> automatic; // the cookies stored when the automatic handling is on
+        std::set<Text> handed;    // and when only the request hands them over
+    };
+    std::vector<Case> cases;
+    for (Text status : { "301 Moved Permanently", "302 Found", "303 See Other", "307 Temporary Redirect" }) {
+        Text const code = status.substr(0, 3);
+        Text const redirect
+            = http_reply(status, "Location: {folder}/final\r\nSet-Cookie: from" + code + "=1; path={folder}\r\n", "moved");
+        cases.push_back({ code + " followed", redirect, false, final_head, std::nullopt, "final body",
+            { "from" + code + "=1", "fromfinal=1" }, { "fromfinal=1" } });
+        cases.push_back({ code + " not followed", redirect, true, head_of(redirect), 5, "moved", { "from" + code + "=1" },
+            { "from" + code + "=1" } });
+    }
+    Text const not_modified
+        = "HTTP/1.1 304 Not Modified\r\nLocation: {folder}/final\r\nSet-Cookie: from304=1; path={folder}\r\n\r\n";
+    cases.push_back({ "a 304 with a Location is followed", not_modified, false, final_head, std::nullopt, "final body",
+        { "from304=1", "fromfinal=1" }, { "fromfinal=1" } });
+    // Nothing comes after it: the end of the exchange tells that it is the
+    // final reply. A 304 has no body; libcurl gives its length as 0.
+    cases.push_back({ "a 304 with a Location not followed", not_modified, true, not_modified, 0, "", { "from304=1" },
+        { "from304=1" } });
+    Text const continue_reply = "HTTP/1.1 100 Continue\r\nSet-Cookie: from100=1; path={folder}\r\n\r\n";
+    cases.push_back({ "a 100 before the final reply", continue_reply + final_reply, false, final_head, std::nullopt,
+        "final body", { "from100=1", "fromfinal=1" }, { "fromfinal=1" } });
+    cases.push_back({ "a chunked body with a trailer", chunked_head + "4\r\nbody\r\n" + trailer, false, chunked_head,
+        std::nullopt, "body", { "head=1" }, { "head=1" } });
+    // The trailer comes straight after the headers.
+    cases.push_back({ "an empty chunked body with a trailer", chunked_head + trailer, false, chunked_head, std::nullopt,
+        "", { "head=1" }, { "head=1" } });
+
+    // Folders "/chain<case><a for automatic, h for handed>".
+    RawHttpServer server([&](Text const& request) {
         Text const target = request_target(request);
-        if (target.find("/chunked") == Text::npos)
-            return cookie_reply(request);
         Text const folder = folder_of(target);
-        return RawReply { "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nSet-Cookie: head=1; path=" + folder
-            + "\r\nConnection: close\r\n\r\n4\r\nbody\r\n0\r\nSet-Cookie: trailer=1; path=" + folder
-            + "\r\nX-Checksum: 9\r\n\r\n" };
+        Case const& c = cases.at(std::stoul(folder.substr(6)));
+        if (target.ends_with("/start"))
+            return RawReply { with_folder(c.reply, folder) };
+        if (target.ends_with("/final"))
+            return RawReply { with_folder(final_reply, folder) };
+        return cookie_reply(request);
     });
-    for (bool no_auto_cookies : { false, true }) {
-        Text const folder = no_auto_cookies ? "/trailer_manual" : "/trailer_automatic";
-        SCOPED_TRACE(folder);
-        Text url = server.url(folder + "/chunked");
-        ByteSet const body = web_request(url, {}, {}, {}, {}, {}, {}, {}, {}, no_auto_cookies);
-        EXPECT_EQ(Text(body.begin(), body.end()), "body");
-        EXPECT_EQ(cookies_sent(server, folder), std::set<Text>({ "head=1" }));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        Case const& c = cases[i];
+        for (bool automatic : { true, false }) {
+            Text const folder = "/chain" + std::to_string(i) + (automatic ? "a" : "h");
+            SCOPED_TRACE(c.name + (automatic ? ", automatic cookies" : ", cookies handed over"));
+            Text url = server.url(folder + "/start");
+            ByteSet const body = web_request(url, {}, {}, {}, {}, {}, {}, c.forbid_redirect, {}, !automatic);
+            EXPECT_EQ(Text(body.begin(), body.end()), c.body);
+            EXPECT_EQ(cookies_sent(server, folder), automatic ? c.automatic : c.handed);
+
+            // The same exchange through the system's internet API, as the request makes it.
+            std::uint32_t flags = wininet::INTERNET_FLAG_RELOAD | wininet::INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS;
+            if (c.forbid_redirect)
+                flags |= wininet::INTERNET_FLAG_NO_AUTO_REDIRECT;
+            if (!automatic)
+                flags |= wininet::INTERNET_FLAG_NO_COOKIES;
+            ExchangeOutcome const outcome = exchange(server.port(), folder + "/start", flags);
+            EXPECT_EQ(outcome.raw_headers, with_folder(c.raw_headers, folder));
+            EXPECT_EQ(outcome.announced, c.announced);
+            EXPECT_EQ(outcome.body, c.body);
+        }
     }
 }
 

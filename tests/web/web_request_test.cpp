@@ -4,7 +4,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "platform/runtime/memory_file.h"
 #include "platform/runtime/number_commands.h"
 #include "platform/runtime/text_commands.h"
+#include "tests/support/heap_usage.h"
 #include "tests/support/program_arguments.h"
 #include "tests/support/raw_http_server.h"
 #include "tests/support/wait_until.h"
@@ -24,7 +24,9 @@
 using namespace web;
 using runtime::ByteSet;
 using runtime::Text;
+using test_support::heap_in_use;
 using test_support::http_reply;
+using test_support::k_heap_is_counted;
 using test_support::RawHttpServer;
 using test_support::RawReply;
 using test_support::wait_until;
@@ -176,21 +178,6 @@ TEST_F(WebRequest, KillThreadGivesUpAWorkerWaitingInItsTransfer)
     runtime::close_file_number(file);
 }
 
-// AddressSanitizer's allocator keeps no count that mallinfo2 reports: under
-// it the heap in use always reads 0, and a comparison of it proves nothing.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool k_heap_is_counted = false;
-#else
-constexpr bool k_heap_is_counted = true;
-#endif
-
-// The heap's bytes in use, over every arena, mapped blocks included.
-std::size_t heap_in_use()
-{
-    struct mallinfo2 const heap = mallinfo2();
-    return heap.uordblks + heap.hblkhd;
-}
-
 TEST_F(WebRequest, RepliesOverTheLimitEndAsFailedExchanges)
 {
     constexpr std::size_t limit = k_reply_body_limit;
@@ -205,11 +192,12 @@ TEST_F(WebRequest, RepliesOverTheLimitEndAsFailedExchanges)
         { "a body of the limit comes whole", { http_reply("200 OK", "", whole) }, whole, true },
         { "one byte more is cut off", { without_length(whole + "x") }, "", true },
         { "a body that never ends is cut off", { without_length(""), 0, Text(65536, 'e') }, "", true },
-        // Nothing follows the headers: a worker that waited for the body
-        // would run into the time-out.
+        // Only the first bytes of the body follow the headers (which are the
+        // final reply's only once something follows them): a worker that
+        // waited for the rest would run into the time-out.
         { "an announced length over the limit is refused before the body",
-            { "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(limit + 1) + "\r\n\r\n", 0, "", 8000 }, "",
-            false },
+            { "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(limit + 1) + "\r\n\r\nfirst", 0, "", 8000 },
+            "", false },
     };
     Text warm_up = m_server.url("/warm-up");
     web_request(warm_up);

@@ -26,7 +26,6 @@ using runtime::ByteSet;
 using runtime::Text;
 using test_support::heap_in_use;
 using test_support::http_reply;
-using test_support::k_heap_is_counted;
 using test_support::RawHttpServer;
 using test_support::RawReply;
 using test_support::wait_until;
@@ -221,12 +220,8 @@ TEST_F(WebRequest, RepliesOverTheLimitEndAsFailedExchanges)
             EXPECT_LT(server.bytes_sent(), 2 * limit);
         }
         // Everything that the request held is released.
-        if (k_heap_is_counted) {
-            EXPECT_LT(heap_in_use(), heap_before + (1 << 20));
-        }
+        EXPECT_LT(heap_in_use(), heap_before + (1 << 20));
     }
-    if (!k_heap_is_counted)
-        GTEST_SKIP() << "the release of the heap is not checked under AddressSanitizer: its allocator reports no heap in use";
 }
 
 TEST(WebRequestThreads, KillThreadOnlyGivesUpWorkers)

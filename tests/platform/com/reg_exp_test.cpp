@@ -2,13 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
 #include "reg_exp_runner.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
+#include "tests/support/heap_usage.h"
 
 using namespace com;
 using namespace com::testing;
@@ -92,18 +87,6 @@ Ref<Object> collection_of(int count)
     return std::get<Ref<Object>>(call(reg_exp, u"Execute", { subject }).value);
 }
 
-// The bytes of the heap in use: AddressSanitizer's count where it runs,
-// since its allocator is not the one that mallinfo2 reports on.
-long long heap_in_use()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
-#else
-    struct mallinfo2 const heap = mallinfo2();
-    return static_cast<long long>(heap.uordblks + heap.hblkhd);
-#endif
-}
-
 // Item(index) of a collection (none when it fails), and how far the heap
 // grew while it was taken: by the objects that the call made.
 struct TakenItem {
@@ -114,9 +97,9 @@ struct TakenItem {
 TakenItem take_item(Ref<Object> const& collection, int index)
 {
     Variant argument = double(index);
-    long long const before = heap_in_use();
+    long long const before = static_cast<long long>(test_support::heap_in_use());
     InvokeResult item = collection->Invoke(u"Item", InvokeKind::property_get, std::span(&argument, 1));
-    long long const growth = heap_in_use() - before;
+    long long const growth = static_cast<long long>(test_support::heap_in_use()) - before;
     auto const* match = std::get_if<Ref<Object>>(&item.value);
     return { match ? *match : nullptr, growth };
 }

@@ -14,7 +14,6 @@ using internet::http_read_file;
 using internet::k_read_body_limit;
 using test_support::heap_in_use;
 using test_support::http_reply;
-using test_support::k_heap_is_counted;
 using test_support::RawHttpServer;
 using test_support::RawReply;
 using namespace std::chrono_literals;
@@ -86,12 +85,8 @@ TEST(HttpReadFile, BodiesOverTheLimitEndAsFailedReads)
             EXPECT_LT(server.bytes_sent(), 2 * limit);
         }
         // Nothing is held but the result, and that in a block of its size.
-        if (k_heap_is_counted) {
-            EXPECT_LT(heap_in_use(), heap_before + c.expected.size() + (1 << 20));
-        }
+        EXPECT_LT(heap_in_use(), heap_before + c.expected.size() + (1 << 20));
     }
-    if (!k_heap_is_counted)
-        GTEST_SKIP() << "the release of the heap is not checked under AddressSanitizer: its allocator reports no heap in use";
 }
 
 }

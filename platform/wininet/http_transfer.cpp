@@ -58,6 +58,21 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix)
     return text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
+// The status code of a status line ("HTTP/1.1 200 OK"); 0 when it has none.
+int status_of(std::string_view status_line)
+{
+    std::size_t const space = status_line.find(' ');
+    if (space == std::string_view::npos || status_line.size() < space + 4)
+        return 0;
+    int status = 0;
+    for (char digit : status_line.substr(space + 1, 3)) {
+        if (digit < '0' || digit > '9')
+            return 0;
+        status = status * 10 + (digit - '0');
+    }
+    return status;
+}
+
 }
 
 HttpTransfer::HttpTransfer(HttpTransferSettings settings)
@@ -156,10 +171,15 @@ bool HttpTransfer::send(std::string_view header_text, std::string body)
     }
     drive_until([this] { return m_headers_complete; });
     if (m_done && !m_headers_complete && m_header_block_ended) {
-        // The exchange ended after a header block: that reply is the result,
-        // be it one without a body or one that was to be followed and was
-        // not (a refused redirect).
-        m_headers_complete = true;
+        // The exchange ended after a reply that was to be followed and was
+        // not (a refused redirect): that reply is the result. One that only
+        // announced the reply to come (a 1xx) is none.
+        if (m_block_interim) {
+            if (m_result == CURLE_OK)
+                m_result = CURLE_WEIRD_SERVER_REPLY;
+        } else {
+            m_headers_complete = true;
+        }
     }
     return m_headers_complete;
 }
@@ -242,7 +262,7 @@ std::size_t HttpTransfer::on_header(char* data, std::size_t size, std::size_t co
 {
     auto& self = *static_cast<HttpTransfer*>(self_pointer);
     std::size_t length = size * count;
-    // Once the final reply's headers are known, what libcurl still hands over
+    // Once the final reply's headers are in, what libcurl still hands over
     // here is the trailer of a chunked body: it is dropped.
     if (self.m_headers_complete)
         return length;
@@ -250,21 +270,30 @@ std::size_t HttpTransfer::on_header(char* data, std::size_t size, std::size_t co
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.remove_suffix(1);
     if (self.m_header_block_ended) {
-        // Only libcurl knows whether a further reply comes (after a 1xx, a
-        // redirect that it follows, a retry); what it hands over next tells.
-        // A status line begins a further reply. Any other line is a trailer,
-        // since no field name holds a '/': the block was the final reply's,
-        // and its body was empty.
-        if (!starts_with_ignoring_case(line, "HTTP/")) {
-            self.m_headers_complete = true;
-            return length;
-        }
+        // A further reply, after a 1xx or a redirect that is followed.
         self.m_raw_headers.clear();
         self.m_header_block_ended = false;
+        self.m_has_location = false;
     }
+    if (self.m_raw_headers.empty())
+        self.m_status = status_of(line);
     self.m_raw_headers.append(line).append("\r\n");
-    if (line.empty())
-        self.m_header_block_ended = true;
+    if (starts_with_ignoring_case(line, "Location:")
+        && line.find_first_not_of(" \t", std::strlen("Location:")) != std::string_view::npos)
+        self.m_has_location = true;
+    if (!line.empty())
+        return length;
+
+    // libcurl goes on after this block only to the reply that a 1xx
+    // announces, and to the target of a redirect that it follows (one that
+    // gives a Location, whatever its 3xx status); any other block is the
+    // final reply's.
+    self.m_header_block_ended = true;
+    self.m_block_interim = self.m_status >= 100 && self.m_status < 200;
+    bool const followed = self.m_settings.follow_redirects && self.m_status >= 300 && self.m_status < 400
+        && self.m_has_location;
+    if (!self.m_block_interim && !followed)
+        self.m_headers_complete = true;
     return length;
 }
 

@@ -35,12 +35,12 @@ public:
     HttpTransfer(HttpTransfer const&) = delete;
     HttpTransfer& operator=(HttpTransfer const&) = delete;
 
-    // Sends the request and blocks until the final reply's headers are known,
-    // the exchange failed or it was aborted. A reply's header block is known
-    // to be the final one only by what follows it: its body's first bytes, a
-    // trailer, or the end of the exchange (a status line instead begins a
-    // further reply); so send waits for the first bytes of a body. False when
-    // no reply came (see error()); a second send fails.
+    // Sends the request and blocks until the final reply's headers are in,
+    // the exchange failed or it was aborted: it returns at their empty line,
+    // not at the body. The final reply is the first that libcurl neither
+    // goes on from (a 1xx) nor follows (a redirect with a Location, when
+    // redirects are followed). False when no reply came, also when the
+    // exchange ended after a 1xx (see error()); a second send fails.
     bool send(std::string_view header_text, std::string body);
 
     // Moves up to `size` body bytes into `buffer`, blocking until some are
@@ -49,9 +49,9 @@ public:
     std::optional<std::size_t> read(char* buffer, std::size_t size);
 
     // The final reply's status line and header lines, each ended by CR LF,
-    // and an empty line; empty until send has them. The final reply is the
-    // one whose body is delivered (or the last, when the exchange ends after
-    // it); the fields of a trailer are not among them.
+    // and an empty line; empty until send has them. A redirect that was to
+    // be followed and could not be is the final reply; the fields of a
+    // trailer are not among them.
     std::string const& raw_headers() const { return m_headers_complete ? m_raw_headers : m_no_headers; }
 
     // The body length that the final reply announces; nothing while its
@@ -84,7 +84,10 @@ private:
 
     std::string m_raw_headers;         // of the reply being received
     std::string const m_no_headers;
+    int m_status = 0;                  // of the reply being received
+    bool m_has_location = false;       // the reply being received gives a Location
     bool m_header_block_ended = false; // m_raw_headers end with their empty line
+    bool m_block_interim = false;      // the block that ended is a 1xx
     bool m_headers_complete = false;   // m_raw_headers are the final reply's
     std::string m_pending;             // body bytes received, not read yet
     std::size_t m_pending_offset = 0;

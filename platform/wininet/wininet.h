@@ -95,18 +95,19 @@ HINTERNET HttpOpenRequestA(HINTERNET connection, char const* verb, char const* o
     char const* referrer, char const* const* accept_types, std::uint32_t flags, std::uintptr_t context);
 
 // Sends the request and waits for the final reply's headers (redirects
-// followed unless the request forbids it): the headers of the reply whose body
-// is delivered, known as such only once its body's first bytes, a trailer or
-// the end of the exchange come after them, so the call waits for those. On the
-// wire: the request line, Host, the session's User-Agent unless `headers` hold
-// one, the stored cookies (unless INTERNET_FLAG_NO_COOKIES), the lines of
-// `headers` in their order, and for a request with a body what HTTP needs for
-// it (Content-Length, unless `headers` give it); nothing else. Each line of
+// followed unless the request forbids it), not for its body: it returns at
+// the empty line of the first reply that is neither a 1xx nor a redirect that
+// is followed. On the wire: the request line, Host, the session's User-Agent
+// unless `headers` hold one, the stored cookies (unless
+// INTERNET_FLAG_NO_COOKIES), the lines of `headers` in their order, and for a
+// request with a body what HTTP needs for it (Content-Length, unless
+// `headers` give it); nothing else. Each line of
 // `headers` ends with CR LF or LF; empty lines and lines that are no header
 // (no name before a colon) are left out, so the request stays valid.
 // `headers_length` is the byte count of `headers`, or 0xFFFFFFFF for a
 // NUL-terminated text. The body is copied. A request is sent once; false when
-// the exchange fails before the reply's headers are in.
+// the exchange fails before the reply's headers are in, also when it ends
+// after a 1xx (ERROR_HTTP_INVALID_SERVER_RESPONSE).
 bool HttpSendRequestA(HINTERNET request, char const* headers, std::uint32_t headers_length, void const* optional,
     std::uint32_t optional_length);
 

@@ -201,6 +201,10 @@ void RawHttpServer::serve(int connection)
         return true;
     };
     bool open = send_all(reply.bytes);
+    if (open && reply.pause_ms > 0)
+        open = !client_closes_during(connection, reply.pause_ms) && !stopping();
+    if (open)
+        open = send_all(reply.after_pause);
     while (open && !reply.endless_piece.empty())
         open = send_all(reply.endless_piece);
     // Held open until the client closes its side (its reads then end), the

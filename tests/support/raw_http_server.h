@@ -23,6 +23,8 @@ struct RawReply {
                                     // and when the client closes its end (then nothing is sent)
     std::string endless_piece = {}; // when given, sent again and again after `bytes` until the client goes away
     int hold_ms = 0;                // the connection is kept open this long after the last byte, unless the client goes away
+    int pause_ms = 0;               // between `bytes` and `after_pause`, cut short as `delay_ms` is
+    std::string after_pause = {};   // sent after the pause, before `endless_piece`
 };
 
 // A socket listening on 127.0.0.1 at a port of the system's choice, which

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/internet/http_read_file.h"
 #include "platform/runtime/memory_file.h"
 #include "platform/wininet/wininet.h"
 #include "tests/support/raw_http_server.h"
@@ -127,8 +128,11 @@ TEST(WebRequestCookies, CookiesOfAReplyWithLongHeadersReachTheStore)
 }
 
 // What a plain exchange of the system's internet API gives for `path` under
-// `flags`: the raw headers, the length they announce and the body.
+// `flags`: whether the send succeeds and how long it takes, the raw headers,
+// the length they announce and the body.
 struct ExchangeOutcome {
+    bool sent = false;
+    std::chrono::steady_clock::duration send_time {};
     Text raw_headers;
     std::optional<std::uint64_t> announced;
     Text body;
@@ -141,7 +145,9 @@ ExchangeOutcome exchange(int port, Text const& path, std::uint32_t flags)
     HINTERNET session = InternetOpenA("a", INTERNET_OPEN_TYPE_DIRECT, "", "", 0);
     HINTERNET connection = InternetConnectA(session, "127.0.0.1", port, "", "", INTERNET_SERVICE_HTTP, 0, 0);
     HINTERNET request = HttpOpenRequestA(connection, "GET", path.c_str(), "HTTP/1.1", "", nullptr, flags, 0);
-    EXPECT_TRUE(HttpSendRequestA(request, "", 0, nullptr, 0));
+    auto const start = std::chrono::steady_clock::now();
+    outcome.sent = HttpSendRequestA(request, "", 0, nullptr, 0);
+    outcome.send_time = std::chrono::steady_clock::now() - start;
     char raw[4096];
     std::uint32_t length = sizeof raw;
     if (HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, raw, &length, nullptr))
@@ -169,61 +175,81 @@ Text head_of(Text const& reply) { return reply.substr(0, reply.find("\r\n\r\n") 
 
 // A request keeps the headers of the reply whose body it gets, and hands only
 // that reply's cookies to the store; the automatic handling also keeps those
-// of a redirect that is followed, as a browser does.
+// of a redirect that is followed, as a browser does. The send returns as soon
+// as those headers are in, without waiting for the body: a reply that
+// announces a body over the cap is refused at once, however long its server
+// then keeps silent.
 TEST(WebRequestCookies, TheHeadersAndCookiesAreThoseOfTheReplyWhoseBodyComes)
 {
+    using namespace std::chrono_literals;
     // "{folder}" stands for the folder of a case and a cookie handling; each
     // reply sets a cookie of its own there.
     Text const final_head = "HTTP/1.1 200 OK\r\nSet-Cookie: fromfinal=1; path={folder}\r\n"
                             "Transfer-Encoding: chunked\r\n\r\n";
-    Text const final_reply = final_head + "a\r\nfinal body\r\n0\r\n\r\n";
+    Text const final_body = "a\r\nfinal body\r\n0\r\n\r\n";
+    Text const final_reply = final_head + final_body;
     Text const chunked_head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nSet-Cookie: head=1; path={folder}\r\n"
                               "Connection: close\r\n\r\n";
     Text const trailer = "0\r\nSet-Cookie: trailer=1; path={folder}\r\nX-Checksum: 9\r\n\r\n";
     struct Case {
         Text name;
-        Text reply;          // to "{folder}/start"; "{folder}/final" gets final_reply
+        RawReply reply;      // to "{folder}/start"; "{folder}/final" gets final_reply
         bool forbid_redirect;
+        bool sent;           // HttpSendRequestA succeeds
         Text raw_headers;
         std::optional<std::uint64_t> announced;
         Text body;
         std::set<Text> automatic; // the cookies stored when the automatic handling is on
         std::set<Text> handed;    // and when only the request hands them over
+        bool refused = false;     // web_request and http_read_file give nothing, at once
     };
     std::vector<Case> cases;
     for (Text status : { "301 Moved Permanently", "302 Found", "303 See Other", "307 Temporary Redirect" }) {
         Text const code = status.substr(0, 3);
         Text const redirect
             = http_reply(status, "Location: {folder}/final\r\nSet-Cookie: from" + code + "=1; path={folder}\r\n", "moved");
-        cases.push_back({ code + " followed", redirect, false, final_head, std::nullopt, "final body",
+        cases.push_back({ code + " followed", { redirect }, false, true, final_head, std::nullopt, "final body",
             { "from" + code + "=1", "fromfinal=1" }, { "fromfinal=1" } });
-        cases.push_back({ code + " not followed", redirect, true, head_of(redirect), 5, "moved", { "from" + code + "=1" },
-            { "from" + code + "=1" } });
+        cases.push_back({ code + " not followed", { redirect }, true, true, head_of(redirect), 5, "moved",
+            { "from" + code + "=1" }, { "from" + code + "=1" } });
     }
     Text const not_modified
         = "HTTP/1.1 304 Not Modified\r\nLocation: {folder}/final\r\nSet-Cookie: from304=1; path={folder}\r\n\r\n";
-    cases.push_back({ "a 304 with a Location is followed", not_modified, false, final_head, std::nullopt, "final body",
-        { "from304=1", "fromfinal=1" }, { "fromfinal=1" } });
-    // Nothing comes after it: the end of the exchange tells that it is the
-    // final reply. A 304 has no body; libcurl gives its length as 0.
-    cases.push_back({ "a 304 with a Location not followed", not_modified, true, not_modified, 0, "", { "from304=1" },
-        { "from304=1" } });
+    cases.push_back({ "a 304 with a Location is followed", { not_modified }, false, true, final_head, std::nullopt,
+        "final body", { "from304=1", "fromfinal=1" }, { "fromfinal=1" } });
+    // A 304 has no body; libcurl gives its length as 0.
+    cases.push_back({ "a 304 with a Location not followed", { not_modified }, true, true, not_modified, 0, "",
+        { "from304=1" }, { "from304=1" } });
     Text const continue_reply = "HTTP/1.1 100 Continue\r\nSet-Cookie: from100=1; path={folder}\r\n\r\n";
-    cases.push_back({ "a 100 before the final reply", continue_reply + final_reply, false, final_head, std::nullopt,
-        "final body", { "from100=1", "fromfinal=1" }, { "fromfinal=1" } });
-    cases.push_back({ "a chunked body with a trailer", chunked_head + "4\r\nbody\r\n" + trailer, false, chunked_head,
-        std::nullopt, "body", { "head=1" }, { "head=1" } });
+    cases.push_back({ "a 100 before the final reply", { continue_reply + final_reply }, false, true, final_head,
+        std::nullopt, "final body", { "from100=1", "fromfinal=1" }, { "fromfinal=1" } });
+    // No reply follows what the 100 announces: the exchange has failed.
+    cases.push_back({ "a 100, then the end of the connection", { continue_reply }, false, false, "", std::nullopt, "",
+        { "from100=1" }, {} });
+    cases.push_back({ "a chunked body with a trailer", { chunked_head + "4\r\nbody\r\n" + trailer }, false, true,
+        chunked_head, std::nullopt, "body", { "head=1" }, { "head=1" } });
     // The trailer comes straight after the headers.
-    cases.push_back({ "an empty chunked body with a trailer", chunked_head + trailer, false, chunked_head, std::nullopt,
-        "", { "head=1" }, { "head=1" } });
+    cases.push_back({ "an empty chunked body with a trailer", { chunked_head + trailer }, false, true, chunked_head,
+        std::nullopt, "", { "head=1" }, { "head=1" } });
+    cases.push_back({ "the body 3 s after the headers",
+        { .bytes = final_head, .pause_ms = 3000, .after_pause = final_body }, false, true, final_head, std::nullopt,
+        "final body", { "fromfinal=1" }, { "fromfinal=1" } });
+    Text const over_cap_head = "HTTP/1.1 200 OK\r\nSet-Cookie: big=1; path={folder}\r\nContent-Length: "
+        + std::to_string(k_reply_body_limit + 1) + "\r\n\r\n";
+    static_assert(k_reply_body_limit == internet::k_read_body_limit);
+    cases.push_back({ "an announced length over the cap, then silence", { .bytes = over_cap_head, .hold_ms = 3000 },
+        false, true, over_cap_head, k_reply_body_limit + 1, "", { "big=1" }, {}, /*refused=*/true });
 
-    // Folders "/chain<case><a for automatic, h for handed>".
+    // Folders "/chain<case><a for automatic, h for handed, r for read>".
     RawHttpServer server([&](Text const& request) {
         Text const target = request_target(request);
         Text const folder = folder_of(target);
         Case const& c = cases.at(std::stoul(folder.substr(6)));
-        if (target.ends_with("/start"))
-            return RawReply { with_folder(c.reply, folder) };
+        if (target.ends_with("/start")) {
+            RawReply reply = c.reply;
+            reply.bytes = with_folder(reply.bytes, folder);
+            return reply;
+        }
         if (target.ends_with("/final"))
             return RawReply { with_folder(final_reply, folder) };
         return cookie_reply(request);
@@ -234,7 +260,11 @@ TEST(WebRequestCookies, TheHeadersAndCookiesAreThoseOfTheReplyWhoseBodyComes)
             Text const folder = "/chain" + std::to_string(i) + (automatic ? "a" : "h");
             SCOPED_TRACE(c.name + (automatic ? ", automatic cookies" : ", cookies handed over"));
             Text url = server.url(folder + "/start");
+            auto const start = std::chrono::steady_clock::now();
             ByteSet const body = web_request(url, {}, {}, {}, {}, {}, {}, c.forbid_redirect, {}, !automatic);
+            if (c.refused) {
+                EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+            }
             EXPECT_EQ(Text(body.begin(), body.end()), c.body);
             EXPECT_EQ(cookies_sent(server, folder), automatic ? c.automatic : c.handed);
 
@@ -245,9 +275,19 @@ TEST(WebRequestCookies, TheHeadersAndCookiesAreThoseOfTheReplyWhoseBodyComes)
             if (!automatic)
                 flags |= wininet::INTERNET_FLAG_NO_COOKIES;
             ExchangeOutcome const outcome = exchange(server.port(), folder + "/start", flags);
+            EXPECT_EQ(outcome.sent, c.sent);
+            // Every server here sends its headers at once.
+            EXPECT_LT(outcome.send_time, 1s);
             EXPECT_EQ(outcome.raw_headers, with_folder(c.raw_headers, folder));
             EXPECT_EQ(outcome.announced, c.announced);
             EXPECT_EQ(outcome.body, c.body);
+        }
+        if (c.refused) {
+            SCOPED_TRACE(c.name + ", read as a start page");
+            auto const start = std::chrono::steady_clock::now();
+            ByteSet const page = internet::http_read_file(server.url("/chain" + std::to_string(i) + "r/start"));
+            EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+            EXPECT_TRUE(page.empty());
         }
     }
 }

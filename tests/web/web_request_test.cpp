@@ -191,12 +191,11 @@ TEST_F(WebRequest, RepliesOverTheLimitEndAsFailedExchanges)
         { "a body of the limit comes whole", { http_reply("200 OK", "", whole) }, whole, true },
         { "one byte more is cut off", { without_length(whole + "x") }, "", true },
         { "a body that never ends is cut off", { without_length(""), 0, Text(65536, 'e') }, "", true },
-        // Only the first bytes of the body follow the headers (which are the
-        // final reply's only once something follows them): a worker that
-        // waited for the rest would run into the time-out.
+        // Nothing follows the headers: a worker that waited for the body
+        // would run into the time-out.
         { "an announced length over the limit is refused before the body",
-            { "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(limit + 1) + "\r\n\r\nfirst", 0, "", 8000 },
-            "", false },
+            { "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(limit + 1) + "\r\n\r\n", 0, "", 8000 }, "",
+            false },
     };
     Text warm_up = m_server.url("/warm-up");
     web_request(warm_up);

@@ -52,10 +52,10 @@ TEST(HttpReadFile, BodiesOverTheLimitEndAsFailedReads)
         { "a body of the limit comes whole", { http_reply("200 OK", "", whole) }, whole, true },
         { "one byte more is cut off", { without_length(whole + "x") }, "", true },
         { "a body that never ends is cut off", { without_length(""), 0, std::string(65536, 'e') }, "", true },
-        // Only the first bytes of the body follow the headers: a read that
-        // waited for the rest would last until the server gives up.
+        // Nothing follows the headers: a read that waited for the body would
+        // last until the server gives up.
         { "an announced length over the limit is refused before the body",
-            { "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(limit + 1) + "\r\n\r\nfirst", 0, "", 8000 }, "",
+            { "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(limit + 1) + "\r\n\r\n", 0, "", 8000 }, "",
             false },
     };
     // What the first exchange of the process sets up and keeps is no part of the heap measured.

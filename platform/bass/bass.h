@@ -153,13 +153,19 @@ QWORD BASS_ChannelGetPosition(DWORD handle, DWORD mode);
 
 // The stream's length in bytes (`mode` BASS_POS_BYTE), or -1 as QWORD:
 // BASS_ERROR_HANDLE, BASS_ERROR_ILLTYPE, BASS_ERROR_NOTAVAIL when the length
-// is not known. An MP3 or a WAV file whose size the server sends has its
-// length from the moment it has opened: an MP3 without a header that gives
-// its length has it estimated from that size at the bit rate of its first
-// frame, until its parser has read enough to estimate it better. Other
+// is not known. It is what the stream's demuxer or parser tells, never a
+// decoder's estimate. An MP3 or a WAV file whose size the server sends has
+// its length from the moment it has opened: an MP3 without a header that
+// gives its length has it estimated from that size at the bit rate of its
+// first frame, until its parser has read enough to estimate it better, at
+// most about a second later. For a variable bit rate that first estimate
+// may be far off (the first frame's rate can be twice the average). Other
 // formats may tell it only once some of the stream has been read (an Ogg
-// file its last page). A stream of unknown size has none before it has been
-// decoded to its end.
+// file from its pages near the end, a fraction of a second short). A length
+// shorter than the audio decoded so far is not the stream's: the length is
+// not known until a length that is not shorter comes, or the end has been
+// decoded. A stream of unknown size has none before it has been decoded to
+// its end.
 QWORD BASS_ChannelGetLength(DWORD handle, DWORD mode);
 
 // The seconds that `position` bytes of the stream's output last, or -1 with

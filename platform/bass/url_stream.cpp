@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <optional>
@@ -13,6 +14,17 @@ namespace bass {
 // What the pipeline reports, written on its streaming threads (through the
 // bus and a probe on the decoded audio) and read by the calls on the stream.
 // The bus and the probe hold shares of it, which go with the pipeline.
+namespace {
+
+GstSegment time_segment()
+{
+    GstSegment segment;
+    gst_segment_init(&segment, GST_FORMAT_TIME);
+    return segment;
+}
+
+}
+
 struct UrlStream::Events {
     std::mutex mutex;
     std::condition_variable changed;
@@ -31,9 +43,20 @@ struct UrlStream::Events {
     EndNotice notice_end;
     // The end, in stream time, of the audio decoded so far, and whether all
     // of it has been decoded: the length of a stream whose parser has no
-    // estimate of its own.
+    // estimate of its own, and what any length must reach. The segment of
+    // the decoded audio turns its timestamps into stream time.
+    GstSegment decoded_segment = time_segment();
     std::int64_t decoded_end = 0;
     bool decoded_all = false;
+    // Whether the stream is in an Ogg container, whose demuxer learns the
+    // length in a search of its own (see on_source_data and
+    // on_source_event). Read by the source's probe at every buffer.
+    std::atomic<bool> ogg { false };
+    // Since the pipeline came up: whether a seek has reached the source, and
+    // whether the pipeline is going down. Each ends the hold on the end of
+    // the source's first response (see on_source_event).
+    bool source_flushed = false;
+    bool taking_down = false;
     // Whether the stream is MPEG audio (MP3, or layer 1 or 2), and the bit
     // rate of its first frame, in bits per second (0 until it is known; an
     // MP3 with a header that gives its length has none): with the size of
@@ -61,6 +84,16 @@ constexpr guint64 k_decoded_ahead = 4 * GST_SECOND;
 // machine may lack: the stream then plays in the decoder's frames.
 constexpr int k_buffers_per_second = 5;
 constexpr char const* k_buffer_splitter = "audiobuffersplit";
+
+// How long the end of the source's first response waits for a seek (see
+// on_source_event). The source reaches that end while the audio decoded
+// ahead still plays for seconds, so the wait delays nothing a listener
+// hears, but the end of a body of less than this much audio.
+constexpr auto k_source_end_hold = std::chrono::seconds(1);
+
+// The most bytes that the HTTP source reads into one buffer of an Ogg
+// stream (see on_source_data).
+constexpr guint k_source_block_limit = 4096;
 
 // When an open that starts now gives up.
 std::chrono::steady_clock::time_point open_deadline()
@@ -165,11 +198,19 @@ GstPadProbeReturn on_decoded_data(GstPad*, GstPadProbeInfo* info, gpointer data)
     auto& events = **static_cast<std::shared_ptr<UrlStream::Events>*>(data);
     if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info); buffer && (info->type & GST_PAD_PROBE_TYPE_BUFFER)) {
         if (GST_BUFFER_PTS_IS_VALID(buffer)) {
-            std::int64_t end = GST_BUFFER_PTS(buffer) + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
+            guint64 end = GST_BUFFER_PTS(buffer) + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
             std::lock_guard lock(events.mutex);
-            events.decoded_end = std::max(events.decoded_end, end);
+            guint64 stream_time = gst_segment_to_stream_time(&events.decoded_segment, GST_FORMAT_TIME, end);
+            if (stream_time != GST_CLOCK_TIME_NONE)
+                events.decoded_end = std::max(events.decoded_end, static_cast<std::int64_t>(stream_time));
         }
-    } else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info); event && GST_EVENT_TYPE(event) == GST_EVENT_EOS) {
+    } else if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info); event && GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+        GstSegment const* segment = nullptr;
+        gst_event_parse_segment(event, &segment);
+        std::lock_guard lock(events.mutex);
+        if (segment && segment->format == GST_FORMAT_TIME)
+            gst_segment_copy_into(segment, &events.decoded_segment);
+    } else if (event && GST_EVENT_TYPE(event) == GST_EVENT_EOS) {
         std::lock_guard lock(events.mutex);
         events.decoded_all = true;
         events.changed.notify_all();
@@ -188,11 +229,79 @@ GstPadProbeReturn on_decoded_data(GstPad*, GstPadProbeInfo* info, gpointer data)
     return GST_PAD_PROBE_OK;
 }
 
+// The Ogg demuxer learns a stream's length in a search of its own: once it
+// has read the headers, it asks the source, from a thread of its own, to
+// seek near the end of the file, reads the pages there, and seeks back.
+// Two things cut that search short, and the demuxer then keeps a wrong
+// length for the whole stream: the source's first response ends before the
+// seek reaches it (see on_source_event), or the pages near the end come in
+// one large buffer. The demuxer counts a buffer as read before it looks at
+// its pages, and ends its search at the first page of the buffer that
+// reaches near the end of the file: the length it keeps falls short by up
+// to a buffer's worth of audio. The source doubles its buffers after each
+// read that fills one, to hundreds of KiB over a fast link; for an Ogg
+// stream its size is set back before each read, here.
+GstPadProbeReturn on_source_data(GstPad* pad, GstPadProbeInfo*, gpointer data)
+{
+    auto& events = **static_cast<std::shared_ptr<UrlStream::Events>*>(data);
+    if (!events.ogg)
+        return GST_PAD_PROBE_OK;
+    GstObject* source = GST_OBJECT_PARENT(pad);
+    guint size = 0;
+    g_object_get(source, "blocksize", &size, nullptr);
+    if (size > k_source_block_limit)
+        g_object_set(source, "blocksize", k_source_block_limit, nullptr);
+    return GST_PAD_PROBE_OK;
+}
+
+// The Ogg demuxer drops what the source sends while its seek is pending.
+// Were the source's first response to end meanwhile (a small file, a fast
+// link, a busy machine), the demuxer would take that end for the end of its
+// search, with nothing or only the first pages read: it keeps a length
+// estimated from the nominal bit rate, or that of the first pages. So the
+// end of the first response of an Ogg stream waits until a seek reaches the
+// source, and then goes with the response it ends, or until
+// k_source_end_hold has passed or the pipeline goes down. Later ends pass
+// at once.
+GstPadProbeReturn on_source_event(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    auto& events = **static_cast<std::shared_ptr<UrlStream::Events>*>(data);
+    GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (!event)
+        return GST_PAD_PROBE_OK;
+    std::unique_lock lock(events.mutex);
+    if (GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_START) {
+        events.source_flushed = true;
+        events.changed.notify_all();
+        return GST_PAD_PROBE_OK;
+    }
+    if (GST_EVENT_TYPE(event) != GST_EVENT_EOS || !events.ogg || events.source_flushed)
+        return GST_PAD_PROBE_OK;
+    events.changed.wait_for(lock, k_source_end_hold, [&] { return events.source_flushed || events.taking_down; });
+    return events.source_flushed ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+}
+
+// Whether `element` decodes: its answer to a question about the stream's
+// length is its own estimate when upstream knows none.
+bool is_decoder(GstElement* element)
+{
+    GstElementFactory* factory = element ? gst_element_get_factory(element) : nullptr;
+    char const* klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
+    return klass && std::string_view(klass).find("Decoder") != std::string_view::npos;
+}
+
 // Notes the kinds of data that the decoder finds on its way to the audio;
 // decoding goes on with each.
 gboolean on_decoder_caps(GstElement*, GstPad*, GstCaps* caps, gpointer data)
 {
     GstStructure const* found = caps && !gst_caps_is_empty(caps) ? gst_caps_get_structure(caps, 0) : nullptr;
+    if (found
+        && (gst_structure_has_name(found, "application/ogg") || gst_structure_has_name(found, "audio/ogg")
+            || gst_structure_has_name(found, "video/ogg"))) {
+        auto& events = **static_cast<std::shared_ptr<UrlStream::Events>*>(data);
+        events.ogg = true;
+        return TRUE;
+    }
     int version = 0;
     if (found && gst_structure_has_name(found, "audio/mpeg") && gst_structure_get_int(found, "mpegversion", &version)
         && version == 1) {
@@ -326,6 +435,12 @@ Result<std::unique_ptr<UrlStream>> UrlStream::open(std::string const& url, Outpu
         new std::shared_ptr<Events>(events), [](gpointer data, GClosure*) { release_events(data); }, GConnectFlags(0));
     auto bus = adopt_gst(gst_element_get_bus(pipeline.get()));
     gst_bus_set_sync_handler(bus.get(), on_bus_message, new std::shared_ptr<Events>(events), release_events);
+    auto source_pad = adopt_gst(gst_element_get_static_pad(source, "src"));
+    gst_pad_add_probe(source_pad.get(), GST_PAD_PROBE_TYPE_BUFFER, on_source_data, new std::shared_ptr<Events>(events),
+        release_events);
+    gst_pad_add_probe(source_pad.get(),
+        static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+        on_source_event, new std::shared_ptr<Events>(events), release_events);
     auto decoded_pad = adopt_gst(gst_element_get_static_pad(decoded, "sink"));
     gst_pad_add_probe(decoded_pad.get(),
         static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
@@ -362,6 +477,8 @@ int UrlStream::preroll(std::chrono::steady_clock::time_point deadline)
         m_events->opening = true;
         m_events->prerolled = false;
         m_events->open_error = BASS_OK;
+        m_events->source_flushed = false;
+        m_events->taking_down = false;
     }
     int error = BASS_OK;
     if (gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
@@ -385,18 +502,39 @@ int UrlStream::preroll(std::chrono::steady_clock::time_point deadline)
 bool UrlStream::known_length()
 {
     if (m_state != State::Stopped && m_state != State::Ended) {
-        gint64 duration = -1;
-        if (gst_element_query_duration(m_pipeline.get(), GST_FORMAT_TIME, &duration) && duration >= 0) {
-            m_duration = duration;
-            return true;
-        }
-        if (m_duration < 0)
+        if (std::optional<std::int64_t> duration = demuxed_length())
+            m_duration = *duration;
+        else if (m_duration < 0)
             m_duration = length_from_size().value_or(-1);
     }
     std::lock_guard lock(m_events->mutex);
     if (m_events->decoded_all)
         m_duration = m_events->decoded_end;
+    else if (m_duration < m_events->decoded_end)
+        m_duration = -1;
     return m_duration >= 0;
+}
+
+std::optional<std::int64_t> UrlStream::demuxed_length()
+{
+    // Asked of the element that feeds the output, the question goes up
+    // through the decoder, which answers with its estimate when no element
+    // above it knows; so it goes to the decoder's upstream peer instead.
+    auto converter_input = adopt_gst(gst_element_get_static_pad(m_converter, "sink"));
+    auto decoded_output = adopt_gst(gst_pad_get_peer(converter_input.get()));
+    GstOwner<GstPad> feeding;
+    if (decoded_output && GST_IS_GHOST_PAD(decoded_output.get()))
+        feeding = adopt_gst(gst_ghost_pad_get_target(GST_GHOST_PAD(decoded_output.get())));
+    auto feeder = adopt_gst(feeding ? gst_pad_get_parent_element(feeding.get()) : nullptr);
+    GstOwner<GstPad> asking;
+    if (is_decoder(feeder.get()))
+        asking = adopt_gst(gst_element_get_static_pad(feeder.get(), "sink"));
+    else
+        asking = std::move(converter_input);
+    gint64 duration = -1;
+    if (!asking || !gst_pad_peer_query_duration(asking.get(), GST_FORMAT_TIME, &duration) || duration < 0)
+        return std::nullopt;
+    return duration;
 }
 
 std::optional<std::int64_t> UrlStream::length_from_size()
@@ -431,6 +569,11 @@ bool UrlStream::seek(std::int64_t position, std::chrono::steady_clock::time_poin
 
 void UrlStream::take_down()
 {
+    {
+        std::lock_guard lock(m_events->mutex);
+        m_events->taking_down = true;
+        m_events->changed.notify_all();
+    }
     // Cancels a connection under way and joins the streaming threads.
     gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
 }

@@ -85,12 +85,18 @@ private:
     // Brings the pipeline up to PAUSED and waits for its first audio until
     // the deadline.
     int preroll(std::chrono::steady_clock::time_point deadline);
-    // Whether the length is known, asking the pipeline while it is up: the
-    // estimate of a parser without an index improves as it reads. Until the
-    // parser of an MP3 without a header that gives its length has an
-    // estimate, the size that the server announced serves, at the bit rate
-    // of the first frame. Keeps the last known length in m_duration.
+    // Whether the length is known, asking the demuxer or parser while the
+    // pipeline is up: the estimate of a parser without an index improves as
+    // it reads. Until the parser of an MP3 without a header that gives its
+    // length has an estimate, the size that the server announced serves, at
+    // the bit rate of the first frame. A length shorter than the audio
+    // decoded so far is not the stream's: the length is unknown until one
+    // that is not shorter comes, or the end has been decoded. Keeps the last
+    // known length in m_duration.
     bool known_length();
+    // The length that the demuxer or parser gives, in nanoseconds; never a
+    // decoder's estimate. Nothing while none is known.
+    std::optional<std::int64_t> demuxed_length();
     // That estimate from the size, in nanoseconds; nothing for a stream of
     // another kind or of unknown size.
     std::optional<std::int64_t> length_from_size();

@@ -58,19 +58,19 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix)
     return text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
-// The status code of a status line ("HTTP/1.1 200 OK"); 0 when it has none.
-int status_of(std::string_view status_line)
+// Whether libcurl waits for a 100 before it sends the body, as it reads the
+// header lines it is given: only the first Expect line counts ("Expect;"
+// too), and only when its value holds 100-continue in any case.
+bool waits_for_continue(curl_slist const* lines)
 {
-    std::size_t const space = status_line.find(' ');
-    if (space == std::string_view::npos || status_line.size() < space + 4)
-        return 0;
-    int status = 0;
-    for (char digit : status_line.substr(space + 1, 3)) {
-        if (digit < '0' || digit > '9')
-            return 0;
-        status = status * 10 + (digit - '0');
+    constexpr std::string_view name = "Expect";
+    for (; lines; lines = lines->next) {
+        std::string_view const line(lines->data);
+        if (line.size() > name.size() && starts_with_ignoring_case(line, name)
+            && (line[name.size()] == ':' || line[name.size()] == ';'))
+            return line[name.size()] == ':' && strcasestr(lines->data + name.size() + 1, "100-continue") != nullptr;
     }
-    return status;
+    return false;
 }
 
 }
@@ -127,6 +127,9 @@ void HttpTransfer::set_options(std::string_view header_text)
     }
     m_header_list = request_header_list(header_text, sends_body);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_header_list.get());
+    // libcurl sends again only a request whose body a 417 kept back; an
+    // empty body counts as sent with the headers.
+    m_expects_continue = has_body && waits_for_continue(m_header_list.get());
 
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, s.follow_redirects ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 30L);
@@ -172,10 +175,11 @@ bool HttpTransfer::send(std::string_view header_text, std::string body)
     drive_until([this] { return m_headers_complete; });
     if (m_done && !m_headers_complete && m_header_block_ended) {
         // The exchange ended after a reply that was to be followed and was
-        // not (a refused redirect): that reply is the result. One that only
-        // announced the reply to come (a 1xx) is none.
+        // not (a refused redirect, a 417 not sent again): that reply is the
+        // result. One that only announced the reply to come (a 1xx) is none,
+        // and a connection that ends there ends an invalid reply.
         if (m_block_interim) {
-            if (m_result == CURLE_OK)
+            if (m_result == CURLE_OK || translate(m_result) == ERROR_INTERNET_CONNECTION_RESET)
                 m_result = CURLE_WEIRD_SERVER_REPLY;
         } else {
             m_headers_complete = true;
@@ -275,8 +279,6 @@ std::size_t HttpTransfer::on_header(char* data, std::size_t size, std::size_t co
         self.m_header_block_ended = false;
         self.m_has_location = false;
     }
-    if (self.m_raw_headers.empty())
-        self.m_status = status_of(line);
     self.m_raw_headers.append(line).append("\r\n");
     if (starts_with_ignoring_case(line, "Location:")
         && line.find_first_not_of(" \t", std::strlen("Location:")) != std::string_view::npos)
@@ -285,14 +287,20 @@ std::size_t HttpTransfer::on_header(char* data, std::size_t size, std::size_t co
         return length;
 
     // libcurl goes on after this block only to the reply that a 1xx
-    // announces, and to the target of a redirect that it follows (one that
-    // gives a Location, whatever its 3xx status); any other block is the
-    // final reply's.
+    // announces, to the target of a redirect that it follows (one that gives
+    // a Location, whatever its 3xx status), and to the reply to the request
+    // that it sends again after a 417 to one that waited for a 100; any other
+    // block is the final reply's. The status is the one libcurl read: a
+    // status line may space its code in ways of its own. A 417 that libcurl
+    // takes for final after all (one that closes the connection, or one that
+    // came after the whole body) is the result once its body or the end comes.
+    long status = 0;
+    curl_easy_getinfo(self.m_easy.get(), CURLINFO_RESPONSE_CODE, &status);
     self.m_header_block_ended = true;
-    self.m_block_interim = self.m_status >= 100 && self.m_status < 200;
-    bool const followed = self.m_settings.follow_redirects && self.m_status >= 300 && self.m_status < 400
-        && self.m_has_location;
-    if (!self.m_block_interim && !followed)
+    self.m_block_interim = status >= 100 && status < 200;
+    bool const followed = self.m_settings.follow_redirects && status >= 300 && status < 400 && self.m_has_location;
+    bool const sent_again = status == 417 && self.m_expects_continue;
+    if (!self.m_block_interim && !followed && !sent_again)
         self.m_headers_complete = true;
     return length;
 }

@@ -39,8 +39,11 @@ public:
     // the exchange failed or it was aborted: it returns at their empty line,
     // not at the body. The final reply is the first that libcurl neither
     // goes on from (a 1xx) nor follows (a redirect with a Location, when
-    // redirects are followed). False when no reply came, also when the
-    // exchange ended after a 1xx (see error()); a second send fails.
+    // redirects are followed) nor answers by sending the request again (a
+    // 417 to a request with a body and "Expect: 100-continue"). False when
+    // no reply came, also when the exchange ended after a 1xx (see error():
+    // ERROR_HTTP_INVALID_SERVER_RESPONSE when the connection ended there); a
+    // second send fails.
     bool send(std::string_view header_text, std::string body);
 
     // Moves up to `size` body bytes into `buffer`, blocking until some are
@@ -77,6 +80,7 @@ private:
     CurlMulti m_multi;
     CurlEasy m_easy;
 
+    bool m_expects_continue = false;   // a 417 may make libcurl send the request again
     bool m_sent = false;
     bool m_done = false;
     CURLcode m_result = CURLE_OK;
@@ -84,7 +88,6 @@ private:
 
     std::string m_raw_headers;         // of the reply being received
     std::string const m_no_headers;
-    int m_status = 0;                  // of the reply being received
     bool m_has_location = false;       // the reply being received gives a Location
     bool m_header_block_ended = false; // m_raw_headers end with their empty line
     bool m_block_interim = false;      // the block that ended is a 1xx

@@ -97,11 +97,12 @@ HINTERNET HttpOpenRequestA(HINTERNET connection, char const* verb, char const* o
 // Sends the request and waits for the final reply's headers (redirects
 // followed unless the request forbids it), not for its body: it returns at
 // the empty line of the first reply that is neither a 1xx nor a redirect that
-// is followed. On the wire: the request line, Host, the session's User-Agent
-// unless `headers` hold one, the stored cookies (unless
-// INTERNET_FLAG_NO_COOKIES), the lines of `headers` in their order, and for a
-// request with a body what HTTP needs for it (Content-Length, unless
-// `headers` give it); nothing else. Each line of
+// is followed nor a 417 after which the request is sent again (one with a
+// body and "Expect: 100-continue" in `headers`). On the wire: the request
+// line, Host, the session's User-Agent unless `headers` hold one, the stored
+// cookies (unless INTERNET_FLAG_NO_COOKIES), the lines of `headers` in their
+// order, and for a request with a body what HTTP needs for it
+// (Content-Length, unless `headers` give it); nothing else. Each line of
 // `headers` ends with CR LF or LF; empty lines and lines that are no header
 // (no name before a colon) are left out, so the request stays valid.
 // `headers_length` is the byte count of `headers`, or 0xFFFFFFFF for a

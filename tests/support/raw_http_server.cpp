@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 namespace test_support {
 
@@ -18,15 +19,31 @@ namespace {
 // Every wait of the server is bounded, so that a test that goes wrong ends.
 constexpr int k_io_limit_ms = 10000;
 
-std::size_t content_length(std::string const& head)
+// Where the value of the first `name` line of `head` begins, whatever the
+// case of its name; npos when there is none. `name` ends with its colon.
+std::size_t value_at(std::string const& head, std::string const& name)
 {
     std::size_t at = 0;
     while ((at = head.find("\r\n", at)) != std::string::npos) {
         at += 2;
-        if (strncasecmp(head.c_str() + at, "Content-Length:", 15) == 0)
-            return std::strtoul(head.c_str() + at + 15, nullptr, 10);
+        if (strncasecmp(head.c_str() + at, name.c_str(), name.size()) == 0)
+            return at + name.size();
     }
-    return 0;
+    return std::string::npos;
+}
+
+std::size_t content_length(std::string const& head)
+{
+    std::size_t const at = value_at(head, "Content-Length:");
+    return at == std::string::npos ? 0 : std::strtoul(head.c_str() + at, nullptr, 10);
+}
+
+// A client that waits for a 100 holds its body back until it has an answer.
+bool expects_continue(std::string const& head)
+{
+    std::size_t const at = value_at(head, "Expect:");
+    return at != std::string::npos
+        && strcasestr(head.substr(at, head.find("\r\n", at) - at).c_str(), "100-continue") != nullptr;
 }
 
 }
@@ -161,8 +178,10 @@ void RawHttpServer::serve(int connection)
             break;
         request.append(buffer, count);
         std::size_t head_end = request.find("\r\n\r\n");
-        if (wanted == std::string::npos && head_end != std::string::npos)
-            wanted = head_end + 4 + content_length(request.substr(0, head_end + 2));
+        if (wanted == std::string::npos && head_end != std::string::npos) {
+            std::string const head = request.substr(0, head_end + 2);
+            wanted = head_end + 4 + (expects_continue(head) ? 0 : content_length(head));
+        }
     }
     RawReply reply;
     if (!request.empty()) {

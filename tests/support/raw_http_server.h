@@ -2,9 +2,10 @@
 
 // A bounded HTTP server on 127.0.0.1 for tests that look at the exact bytes
 // of a request: it keeps every request as received (headers and the body
-// that Content-Length announces) and answers each with scripted bytes, one
-// request per connection, each connection on its own thread. Every reply
-// ends within a few seconds, also one that never ends by itself.
+// that Content-Length announces; only the headers of one that waits for a
+// 100 before its body) and answers each with scripted bytes, one request per
+// connection, each connection on its own thread. Every reply ends within a
+// few seconds, also one that never ends by itself.
 
 #include <condition_variable>
 #include <functional>

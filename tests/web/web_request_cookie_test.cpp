@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -127,27 +128,39 @@ TEST(WebRequestCookies, CookiesOfAReplyWithLongHeadersReachTheStore)
     EXPECT_EQ(cookies_sent(server, "/long"), std::set<Text>({ "long_reply=1" }));
 }
 
+// What a request sends besides its URL: a GET, or a POST with its body.
+struct RequestContent {
+    bool post = false;
+    Text headers; // each line ended by CR LF
+    Text body;
+};
+
 // What a plain exchange of the system's internet API gives for `path` under
-// `flags`: whether the send succeeds and how long it takes, the raw headers,
-// the length they announce and the body.
+// `flags`, sending `content`: whether the send succeeds (else its error) and
+// how long it takes, the raw headers, the length they announce and the body.
 struct ExchangeOutcome {
     bool sent = false;
+    std::uint32_t error = 0;
     std::chrono::steady_clock::duration send_time {};
     Text raw_headers;
     std::optional<std::uint64_t> announced;
     Text body;
 };
 
-ExchangeOutcome exchange(int port, Text const& path, std::uint32_t flags)
+ExchangeOutcome exchange(int port, Text const& path, std::uint32_t flags, RequestContent const& content)
 {
     using namespace wininet;
     ExchangeOutcome outcome;
     HINTERNET session = InternetOpenA("a", INTERNET_OPEN_TYPE_DIRECT, "", "", 0);
     HINTERNET connection = InternetConnectA(session, "127.0.0.1", port, "", "", INTERNET_SERVICE_HTTP, 0, 0);
-    HINTERNET request = HttpOpenRequestA(connection, "GET", path.c_str(), "HTTP/1.1", "", nullptr, flags, 0);
+    char const* verb = content.post ? "POST" : "GET";
+    HINTERNET request = HttpOpenRequestA(connection, verb, path.c_str(), "HTTP/1.1", "", nullptr, flags, 0);
     auto const start = std::chrono::steady_clock::now();
-    outcome.sent = HttpSendRequestA(request, "", 0, nullptr, 0);
+    outcome.sent = HttpSendRequestA(request, content.headers.c_str(), content.headers.size(), content.body.data(),
+        content.body.size());
     outcome.send_time = std::chrono::steady_clock::now() - start;
+    if (!outcome.sent)
+        outcome.error = GetLastError();
     char raw[4096];
     std::uint32_t length = sizeof raw;
     if (HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, raw, &length, nullptr))
@@ -202,15 +215,20 @@ TEST(WebRequestCookies, TheHeadersAndCookiesAreThoseOfTheReplyWhoseBodyComes)
         std::set<Text> automatic; // the cookies stored when the automatic handling is on
         std::set<Text> handed;    // and when only the request hands them over
         bool refused = false;     // web_request and http_read_file give nothing, at once
+        std::uint32_t error = 0;  // of HttpSendRequestA when it fails
+        RequestContent content = {};
     };
     std::vector<Case> cases;
-    for (Text status : { "301 Moved Permanently", "302 Found", "303 See Other", "307 Temporary Redirect" }) {
-        Text const code = status.substr(0, 3);
+    // The last has two spaces before its code, which libcurl reads all the same.
+    for (Text status :
+        { "301 Moved Permanently", "302 Found", "303 See Other", "307 Temporary Redirect", " 302 Found" }) {
+        Text const code = status.substr(status.find_first_not_of(' '), 3);
+        Text const name = status.starts_with(' ') ? "a two-space " + code : code;
         Text const redirect
             = http_reply(status, "Location: {folder}/final\r\nSet-Cookie: from" + code + "=1; path={folder}\r\n", "moved");
-        cases.push_back({ code + " followed", { redirect }, false, true, final_head, std::nullopt, "final body",
+        cases.push_back({ name + " followed", { redirect }, false, true, final_head, std::nullopt, "final body",
             { "from" + code + "=1", "fromfinal=1" }, { "fromfinal=1" } });
-        cases.push_back({ code + " not followed", { redirect }, true, true, head_of(redirect), 5, "moved",
+        cases.push_back({ name + " not followed", { redirect }, true, true, head_of(redirect), 5, "moved",
             { "from" + code + "=1" }, { "from" + code + "=1" } });
     }
     Text const not_modified
@@ -223,9 +241,25 @@ TEST(WebRequestCookies, TheHeadersAndCookiesAreThoseOfTheReplyWhoseBodyComes)
     Text const continue_reply = "HTTP/1.1 100 Continue\r\nSet-Cookie: from100=1; path={folder}\r\n\r\n";
     cases.push_back({ "a 100 before the final reply", { continue_reply + final_reply }, false, true, final_head,
         std::nullopt, "final body", { "from100=1", "fromfinal=1" }, { "fromfinal=1" } });
+    Text const spaced_continue = "HTTP/1.1  100 Continue\r\nSet-Cookie: fromspaced=1; path={folder}\r\n\r\n";
+    cases.push_back({ "a two-space 100 before the final reply", { spaced_continue + final_reply }, false, true,
+        final_head, std::nullopt, "final body", { "fromspaced=1", "fromfinal=1" }, { "fromfinal=1" } });
+    Text const early_hints
+        = "HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\nSet-Cookie: from103=1; path={folder}\r\n\r\n";
+    cases.push_back({ "a 103 before the final reply", { early_hints + final_reply }, false, true, final_head,
+        std::nullopt, "final body", { "from103=1", "fromfinal=1" }, { "fromfinal=1" } });
     // No reply follows what the 100 announces: the exchange has failed.
     cases.push_back({ "a 100, then the end of the connection", { continue_reply }, false, false, "", std::nullopt, "",
-        { "from100=1" }, {} });
+        { "from100=1" }, {}, /*refused=*/false, wininet::ERROR_HTTP_INVALID_SERVER_RESPONSE });
+    // libcurl sends the request again, and the server answers that one with
+    // the final reply (see the server below). The 417 leaves the connection
+    // open: after one that closes it, libcurl sends nothing again.
+    Text const expectation_failed = "HTTP/1.1 417 Expectation Failed\r\nSet-Cookie: from417=1; path={folder}\r\n"
+                                    "Content-Length: 0\r\n\r\n";
+    RequestContent const post_expecting_continue { /*post=*/true, "Expect: 100-continue\r\n", "a=1" };
+    cases.push_back({ "a 417 to a POST that waits for a 100", { expectation_failed }, false, true, final_head,
+        std::nullopt, "final body", { "from417=1", "fromfinal=1" }, { "fromfinal=1" }, /*refused=*/false,
+        /*error=*/0, post_expecting_continue });
     cases.push_back({ "a chunked body with a trailer", { chunked_head + "4\r\nbody\r\n" + trailer }, false, true,
         chunked_head, std::nullopt, "body", { "head=1" }, { "head=1" } });
     // The trailer comes straight after the headers.
@@ -240,17 +274,28 @@ TEST(WebRequestCookies, TheHeadersAndCookiesAreThoseOfTheReplyWhoseBodyComes)
     cases.push_back({ "an announced length over the cap, then silence", { .bytes = over_cap_head, .hold_ms = 3000 },
         false, true, over_cap_head, k_reply_body_limit + 1, "", { "big=1" }, {}, /*refused=*/true });
 
-    // Folders "/chain<case><a for automatic, h for handed, r for read>".
+    // Folders "/chain<case><a for automatic, h for handed, r for read>". A
+    // request that waits for a 100 gets the case's reply and its repeat the
+    // final reply, in turn.
+    std::mutex answered_mutex;
+    std::set<Text> answered;
     RawHttpServer server([&](Text const& request) {
         Text const target = request_target(request);
         Text const folder = folder_of(target);
         Case const& c = cases.at(std::stoul(folder.substr(6)));
-        if (target.ends_with("/start")) {
+        bool repeat = false;
+        if (!header_value(request, "Expect").empty()) {
+            std::lock_guard lock(answered_mutex);
+            repeat = !answered.insert(folder).second;
+            if (repeat)
+                answered.erase(folder);
+        }
+        if (target.ends_with("/start") && !repeat) {
             RawReply reply = c.reply;
             reply.bytes = with_folder(reply.bytes, folder);
             return reply;
         }
-        if (target.ends_with("/final"))
+        if (target.ends_with("/final") || repeat)
             return RawReply { with_folder(final_reply, folder) };
         return cookie_reply(request);
     });
@@ -261,7 +306,10 @@ TEST(WebRequestCookies, TheHeadersAndCookiesAreThoseOfTheReplyWhoseBodyComes)
             SCOPED_TRACE(c.name + (automatic ? ", automatic cookies" : ", cookies handed over"));
             Text url = server.url(folder + "/start");
             auto const start = std::chrono::steady_clock::now();
-            ByteSet const body = web_request(url, {}, {}, {}, {}, {}, {}, c.forbid_redirect, {}, !automatic);
+            RequestContent const& content = c.content;
+            ByteSet const body = web_request(url, content.post ? std::optional<int>(1) : std::nullopt, {},
+                content.headers, ByteSet(content.body.begin(), content.body.end()), {}, {}, c.forbid_redirect, {},
+                !automatic);
             if (c.refused) {
                 EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
             }
@@ -274,8 +322,9 @@ TEST(WebRequestCookies, TheHeadersAndCookiesAreThoseOfTheReplyWhoseBodyComes)
                 flags |= wininet::INTERNET_FLAG_NO_AUTO_REDIRECT;
             if (!automatic)
                 flags |= wininet::INTERNET_FLAG_NO_COOKIES;
-            ExchangeOutcome const outcome = exchange(server.port(), folder + "/start", flags);
+            ExchangeOutcome const outcome = exchange(server.port(), folder + "/start", flags, content);
             EXPECT_EQ(outcome.sent, c.sent);
+            EXPECT_EQ(outcome.error, c.error);
             // Every server here sends its headers at once.
             EXPECT_LT(outcome.send_time, 1s);
             EXPECT_EQ(outcome.raw_headers, with_folder(c.raw_headers, folder));

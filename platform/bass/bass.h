@@ -153,19 +153,26 @@ QWORD BASS_ChannelGetPosition(DWORD handle, DWORD mode);
 
 // The stream's length in bytes (`mode` BASS_POS_BYTE), or -1 as QWORD:
 // BASS_ERROR_HANDLE, BASS_ERROR_ILLTYPE, BASS_ERROR_NOTAVAIL when the length
-// is not known. It is what the stream's demuxer or parser tells, never a
-// decoder's estimate. An MP3 or a WAV file whose size the server sends has
-// its length from the moment it has opened: an MP3 without a header that
-// gives its length has it estimated from that size at the bit rate of its
-// first frame, until its parser has read enough to estimate it better, at
-// most about a second later. For a variable bit rate that first estimate
-// may be far off (the first frame's rate can be twice the average). Other
-// formats may tell it only once some of the stream has been read (an Ogg
-// file from its pages near the end, a fraction of a second short). A length
-// shorter than the audio decoded so far is not the stream's: the length is
-// not known until a length that is not shorter comes, or the end has been
-// decoded. A stream of unknown size has none before it has been decoded to
-// its end.
+// is not known yet. Once known, it stays known for as long as the stream
+// lives, and it is never below the end of the audio decoded since the
+// stream last started playing from somewhere (a restart, or a play after a
+// stop, counts afresh), so never below the position: where the decoding
+// passes what the stream tells of its length, the length is the end of the
+// decoded audio, growing with it, until the stream tells a larger one; once
+// the end has been decoded, it is exactly that end.
+// What the stream tells is its own figure, never a decoder's estimate. An
+// MP3 or a WAV file whose size the server sends has its length from the
+// moment it has opened: an MP3 without a header that gives its length has it
+// estimated from that size at the bit rate of its first frame, until its
+// parser has read enough to estimate it better, at most about a second
+// later. For a variable bit rate that first estimate may be far off (the
+// first frame's rate can be twice the average). An Ogg Vorbis or Opus file
+// that the server serves in byte ranges has none until its last page has
+// been read, with a range request of its own, soon after it has opened;
+// then it has that page's length, exact at any bit rate. Other formats may
+// tell it only once some of the stream has been read (another Ogg file the
+// demuxer's figure from its pages near the end, up to a few pages short). A
+// stream of unknown size has none before it has been decoded to its end.
 QWORD BASS_ChannelGetLength(DWORD handle, DWORD mode);
 
 // The seconds that `position` bytes of the stream's output last, or -1 with

@@ -9,6 +9,9 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/bass/ogg_length.h"
+#include "platform/bass/tail_read.h"
+
 namespace bass {
 
 // What the pipeline reports, written on its streaming threads (through the
@@ -41,10 +44,11 @@ struct UrlStream::Events {
     std::uint64_t play_through = 0;
     bool end_noticed = false;
     EndNotice notice_end;
-    // The end, in stream time, of the audio decoded so far, and whether all
-    // of it has been decoded: the length of a stream whose parser has no
-    // estimate of its own, and what any length must reach. The segment of
-    // the decoded audio turns its timestamps into stream time.
+    // The end, in stream time, of the audio decoded in this play-through,
+    // and whether all of it has been decoded: what the length must reach,
+    // and then the length itself. Both start afresh with each play-through
+    // (a flush of the decoded audio, or the pipeline brought up again). The
+    // segment of the decoded audio turns its timestamps into stream time.
     GstSegment decoded_segment = time_segment();
     std::int64_t decoded_end = 0;
     bool decoded_all = false;
@@ -52,6 +56,15 @@ struct UrlStream::Events {
     // length in a search of its own (see on_source_data and
     // on_source_event). Read by the source's probe at every buffer.
     std::atomic<bool> ogg { false };
+    // The first bytes of the file, as the source's first response brings
+    // them: an Ogg file's pages that begin its streams.
+    std::string head;
+    std::atomic<bool> head_complete { false };
+    // The length by an Ogg file's last page, read apart (see
+    // read_end_page): whether the read is under way, and its result in
+    // nanoseconds, -1 while there is none.
+    bool end_page_reading = false;
+    std::int64_t end_page_length = -1;
     // Since the pipeline came up: whether a seek has reached the source, and
     // whether the pipeline is going down. Each ends the hold on the end of
     // the source's first response (see on_source_event).
@@ -94,6 +107,12 @@ constexpr auto k_source_end_hold = std::chrono::seconds(1);
 // The most bytes that the HTTP source reads into one buffer of an Ogg
 // stream (see on_source_data).
 constexpr guint k_source_block_limit = 4096;
+
+// How much of the start of a file is kept for the pages that begin its
+// streams, and how much of its end is read for its last page, which can be
+// up to 65,307 bytes long.
+constexpr std::size_t k_head_bytes = 4096;
+constexpr std::uint64_t k_end_bytes = 64 * 1024;
 
 // When an open that starts now gives up.
 std::chrono::steady_clock::time_point open_deadline()
@@ -196,7 +215,14 @@ void release_events(gpointer data)
 GstPadProbeReturn on_decoded_data(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
     auto& events = **static_cast<std::shared_ptr<UrlStream::Events>*>(data);
-    if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info); buffer && (info->type & GST_PAD_PROBE_TYPE_BUFFER)) {
+    if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info); event && GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
+        // A seek: the audio decoded so far is gone, and the decoding starts
+        // again from where the seek leads.
+        std::lock_guard lock(events.mutex);
+        gst_segment_init(&events.decoded_segment, GST_FORMAT_TIME);
+        events.decoded_end = 0;
+        events.decoded_all = false;
+    } else if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info); buffer && (info->type & GST_PAD_PROBE_TYPE_BUFFER)) {
         if (GST_BUFFER_PTS_IS_VALID(buffer)) {
             guint64 end = GST_BUFFER_PTS(buffer) + (GST_BUFFER_DURATION_IS_VALID(buffer) ? GST_BUFFER_DURATION(buffer) : 0);
             std::lock_guard lock(events.mutex);
@@ -241,9 +267,24 @@ GstPadProbeReturn on_decoded_data(GstPad*, GstPadProbeInfo* info, gpointer data)
 // to a buffer's worth of audio. The source doubles its buffers after each
 // read that fills one, to hundreds of KiB over a fast link; for an Ogg
 // stream its size is set back before each read, here.
-GstPadProbeReturn on_source_data(GstPad* pad, GstPadProbeInfo*, gpointer data)
+//
+// The first bytes of the file are kept here too, before the type of the
+// stream is known.
+GstPadProbeReturn on_source_data(GstPad* pad, GstPadProbeInfo* info, gpointer data)
 {
     auto& events = **static_cast<std::shared_ptr<UrlStream::Events>*>(data);
+    if (GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info); buffer && !events.head_complete) {
+        std::lock_guard lock(events.mutex);
+        GstMapInfo map;
+        if (GST_BUFFER_OFFSET(buffer) != events.head.size()) {
+            events.head_complete = true; // a seek
+        } else if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            std::size_t const kept = std::min(map.size, k_head_bytes - events.head.size());
+            events.head.append(reinterpret_cast<char const*>(map.data), kept);
+            gst_buffer_unmap(buffer, &map);
+            events.head_complete = events.head.size() >= k_head_bytes;
+        }
+    }
     if (!events.ogg)
         return GST_PAD_PROBE_OK;
     GstObject* source = GST_OBJECT_PARENT(pad);
@@ -254,16 +295,30 @@ GstPadProbeReturn on_source_data(GstPad* pad, GstPadProbeInfo*, gpointer data)
     return GST_PAD_PROBE_OK;
 }
 
+// Whether the source can serve the stream from anywhere: the server has
+// sent the size and takes byte ranges. The Ogg demuxer asks the same before
+// it searches for the length.
+bool source_can_seek(GstElement* source)
+{
+    GstQuery* query = gst_query_new_seeking(GST_FORMAT_BYTES);
+    gboolean seekable = FALSE;
+    if (gst_element_query(source, query))
+        gst_query_parse_seeking(query, nullptr, &seekable, nullptr, nullptr);
+    gst_query_unref(query);
+    return seekable;
+}
+
 // The Ogg demuxer drops what the source sends while its seek is pending.
 // Were the source's first response to end meanwhile (a small file, a fast
 // link, a busy machine), the demuxer would take that end for the end of its
 // search, with nothing or only the first pages read: it keeps a length
 // estimated from the nominal bit rate, or that of the first pages. So the
-// end of the first response of an Ogg stream waits until a seek reaches the
-// source, and then goes with the response it ends, or until
-// k_source_end_hold has passed or the pipeline goes down. Later ends pass
-// at once.
-GstPadProbeReturn on_source_event(GstPad*, GstPadProbeInfo* info, gpointer data)
+// end of the first response of an Ogg stream that the source can serve in
+// ranges waits until a seek reaches the source, and then goes with the
+// response it ends, or until k_source_end_hold has passed or the pipeline
+// goes down. Where the source cannot seek, no search comes, and the end
+// passes at once, as later ends do.
+GstPadProbeReturn on_source_event(GstPad* pad, GstPadProbeInfo* info, gpointer data)
 {
     auto& events = **static_cast<std::shared_ptr<UrlStream::Events>*>(data);
     GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
@@ -277,6 +332,10 @@ GstPadProbeReturn on_source_event(GstPad*, GstPadProbeInfo* info, gpointer data)
     }
     if (GST_EVENT_TYPE(event) != GST_EVENT_EOS || !events.ogg || events.source_flushed)
         return GST_PAD_PROBE_OK;
+    lock.unlock();
+    if (!source_can_seek(GST_PAD_PARENT(pad)))
+        return GST_PAD_PROBE_OK;
+    lock.lock();
     events.changed.wait_for(lock, k_source_end_hold, [&] { return events.source_flushed || events.taking_down; });
     return events.source_flushed ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
 }
@@ -443,11 +502,13 @@ Result<std::unique_ptr<UrlStream>> UrlStream::open(std::string const& url, Outpu
         on_source_event, new std::shared_ptr<Events>(events), release_events);
     auto decoded_pad = adopt_gst(gst_element_get_static_pad(decoded, "sink"));
     gst_pad_add_probe(decoded_pad.get(),
-        static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+        static_cast<GstPadProbeType>(
+            GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
         on_decoded_data, new std::shared_ptr<Events>(events), release_events);
 
     auto deadline = open_deadline();
     std::unique_ptr<UrlStream> stream(new UrlStream(std::move(pipeline), std::move(events)));
+    stream->m_source = source;
     stream->m_converter = converter;
     if (int error = stream->preroll(deadline); error != BASS_OK)
         return Failure::failure(error);
@@ -459,11 +520,43 @@ Result<std::unique_ptr<UrlStream>> UrlStream::open(std::string const& url, Outpu
         || !gst_structure_get_int(format, "channels", &stream->m_channels)
         || stream->m_rate <= 0 || stream->m_channels <= 0)
         return Failure::failure(BASS_ERROR_FORMAT);
+    stream->read_end_page(url);
     return stream;
+}
+
+void UrlStream::read_end_page(std::string const& url)
+{
+    std::optional<OggAudioStream> audio;
+    {
+        std::lock_guard lock(m_events->mutex);
+        if (m_events->ogg)
+            audio = find_ogg_audio_stream(m_events->head);
+    }
+    gint64 size = -1;
+    if (!audio || !source_can_seek(m_source) || !gst_element_query_duration(m_source, GST_FORMAT_BYTES, &size)
+        || size <= 0)
+        return;
+    auto const file_size = static_cast<std::uint64_t>(size);
+    {
+        std::lock_guard lock(m_events->mutex);
+        m_events->end_page_reading = true;
+    }
+    m_end_read = TailRead::start(url, file_size - std::min(file_size, k_end_bytes), file_size,
+        [events = m_events, audio = *audio](std::optional<std::string> tail) {
+            std::optional<std::int64_t> length = tail ? ogg_stream_length(audio, *tail) : std::nullopt;
+            std::lock_guard lock(events->mutex);
+            events->end_page_reading = false;
+            events->end_page_length = length.value_or(-1);
+        });
+    if (!m_end_read) {
+        std::lock_guard lock(m_events->mutex);
+        m_events->end_page_reading = false;
+    }
 }
 
 UrlStream::~UrlStream()
 {
+    m_end_read.reset();
     take_down();
     // Lets go of the bus's share of the events.
     auto bus = adopt_gst(gst_element_get_bus(m_pipeline.get()));
@@ -479,6 +572,10 @@ int UrlStream::preroll(std::chrono::steady_clock::time_point deadline)
         m_events->open_error = BASS_OK;
         m_events->source_flushed = false;
         m_events->taking_down = false;
+        // A new play-through: nothing of it is decoded yet.
+        gst_segment_init(&m_events->decoded_segment, GST_FORMAT_TIME);
+        m_events->decoded_end = 0;
+        m_events->decoded_all = false;
     }
     int error = BASS_OK;
     if (gst_element_set_state(m_pipeline.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
@@ -501,17 +598,28 @@ int UrlStream::preroll(std::chrono::steady_clock::time_point deadline)
 
 bool UrlStream::known_length()
 {
-    if (m_state != State::Stopped && m_state != State::Ended) {
+    std::int64_t end_page_length = -1;
+    bool end_page_reading = false;
+    {
+        std::lock_guard lock(m_events->mutex);
+        end_page_length = m_events->end_page_length;
+        end_page_reading = m_events->end_page_reading;
+    }
+    if (end_page_length >= 0) {
+        m_figure = end_page_length;
+    } else if (!end_page_reading && m_state != State::Stopped && m_state != State::Ended) {
         if (std::optional<std::int64_t> duration = demuxed_length())
-            m_duration = *duration;
-        else if (m_duration < 0)
-            m_duration = length_from_size().value_or(-1);
+            m_figure = *duration;
+        else if (m_figure < 0)
+            m_figure = length_from_size().value_or(-1);
     }
     std::lock_guard lock(m_events->mutex);
     if (m_events->decoded_all)
         m_duration = m_events->decoded_end;
-    else if (m_duration < m_events->decoded_end)
-        m_duration = -1;
+    else if (m_figure >= 0)
+        m_duration = std::max(m_figure, m_events->decoded_end);
+    else if (m_duration >= 0)
+        m_duration = std::max(m_duration, m_events->decoded_end);
     return m_duration >= 0;
 }
 

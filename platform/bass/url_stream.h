@@ -21,6 +21,8 @@
 
 namespace bass {
 
+class TailRead;
+
 class UrlStream {
 public:
     // Called when the stream has played to its end, or when its download has
@@ -85,15 +87,16 @@ private:
     // Brings the pipeline up to PAUSED and waits for its first audio until
     // the deadline.
     int preroll(std::chrono::steady_clock::time_point deadline);
-    // Whether the length is known, asking the demuxer or parser while the
-    // pipeline is up: the estimate of a parser without an index improves as
-    // it reads. Until the parser of an MP3 without a header that gives its
-    // length has an estimate, the size that the server announced serves, at
-    // the bit rate of the first frame. A length shorter than the audio
-    // decoded so far is not the stream's: the length is unknown until one
-    // that is not shorter comes, or the end has been decoded. Keeps the last
-    // known length in m_duration.
+    // Whether the length is known. It is the stream's own figure (see
+    // m_figure), but never below the end of the audio decoded in this
+    // play-through, which it follows while that end lies beyond the figure;
+    // once the end has been decoded, it is that end. A length once known
+    // stays known: with no figure, the last one given, or the decoded end
+    // beyond it. Keeps the length in m_duration.
     bool known_length();
+    // For an Ogg Vorbis or Opus file that the server serves in ranges,
+    // starts reading its last page, for its length.
+    void read_end_page(std::string const& url);
     // The length that the demuxer or parser gives, in nanoseconds; never a
     // decoder's estimate. Nothing while none is known.
     std::optional<std::int64_t> demuxed_length();
@@ -109,6 +112,7 @@ private:
     QWORD to_bytes(std::int64_t nanoseconds) const;
 
     GstOwner<GstElement> m_pipeline;
+    GstElement* m_source = nullptr;    // the HTTP source; the pipeline's
     GstElement* m_converter = nullptr; // the first element after the decoder; the pipeline's
     std::shared_ptr<Events> m_events;
 
@@ -116,7 +120,17 @@ private:
     std::mutex m_control;
     State m_state = State::Ready;
     std::int64_t m_position = 0; // nanoseconds, the last known
-    std::int64_t m_duration = -1; // nanoseconds, the last known; -1 unknown
+    // What the stream tells of its length, in nanoseconds; -1 while it tells
+    // nothing. An Ogg file's from its last page, read apart, once that read
+    // has ended (nothing while it runs; the demuxer's when it failed);
+    // otherwise the demuxer's or parser's, asked while the pipeline is up,
+    // since a parser without an index improves its estimate as it reads;
+    // until the parser of an MP3 without a header that gives its length has
+    // an estimate, the size the server announced, at the bit rate of the
+    // first frame. Never a decoder's estimate.
+    std::int64_t m_figure = -1;
+    std::int64_t m_duration = -1; // nanoseconds, the length last given; -1 none yet
+    std::unique_ptr<TailRead> m_end_read;
     int m_rate = 0;
     int m_channels = 0;
 };

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,12 @@ namespace {
 char const* encoder_of(AudioFormat format)
 {
     switch (format) {
+    case AudioFormat::OggVorbisLowRate:
+        return "vorbisenc quality=-0.1 ! oggmux";
+    case AudioFormat::OggOpus:
+        return "opusenc bitrate=128000 ! oggmux";
+    case AudioFormat::OggOpusLowRate:
+        return "opusenc bitrate=6000 ! oggmux";
     case AudioFormat::Mp3:
         return "lamemp3enc target=bitrate bitrate=128 cbr=true";
     case AudioFormat::Mp3Vbr:
@@ -49,7 +56,8 @@ std::string encode_audio(AudioFormat format, double seconds, int rate, int chann
     auto file = std::filesystem::temp_directory_path()
         / ("audio_test_" + std::to_string(::getpid()) + "_" + std::to_string(++files_made));
     int buffers = static_cast<int>(seconds * 10 + 0.5);
-    std::string description = "audiotestsrc wave=pink-noise num-buffers=" + std::to_string(buffers)
+    char const* wave = format == AudioFormat::OggVorbisLowRate ? "sine" : "pink-noise";
+    std::string description = "audiotestsrc wave=" + std::string(wave) + " num-buffers=" + std::to_string(buffers)
         + " samplesperbuffer=" + std::to_string(rate / 10)
         + " ! audio/x-raw,format=S16LE,rate=" + std::to_string(rate) + ",channels=" + std::to_string(channels)
         + " ! audioconvert ! " + encoder_of(format) + " ! filesink location=" + file.string();
@@ -72,6 +80,45 @@ std::string encode_audio(AudioFormat format, double seconds, int rate, int chann
     }
     std::filesystem::remove(file);
     return body;
+}
+
+double decoded_seconds(std::string const& body)
+{
+    gst_init(nullptr, nullptr);
+    static std::atomic<int> files_made { 0 };
+    auto file = std::filesystem::temp_directory_path()
+        / ("decoded_test_" + std::to_string(::getpid()) + "_" + std::to_string(++files_made));
+    std::ofstream(file, std::ios::binary) << body;
+    // Counted in samples: a demuxer's timestamps follow what the pages claim.
+    // The queue keeps the demuxer from reading the file as a file, from its
+    // end first.
+    constexpr int rate = 48000;
+    std::string description = "filesrc location=" + file.string()
+        + " ! queue ! decodebin ! audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,rate="
+        + std::to_string(rate) + " ! fakesink name=sink sync=false";
+    GError* error = nullptr;
+    handles::Owned<GstElement, gst_object_unref> pipeline(gst_parse_launch(description.c_str(), &error));
+    handles::Owned<GError, g_error_free> const parse_error(error);
+    std::uint64_t bytes = 0;
+    bool finished = false;
+    if (!parse_error && pipeline) {
+        handles::Owned<GstElement, gst_object_unref> const sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "sink"));
+        handles::Owned<GstPad, gst_object_unref> const pad(gst_element_get_static_pad(sink.get(), "sink"));
+        gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER,
+            [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+                *static_cast<std::uint64_t*>(data) += gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info));
+                return GST_PAD_PROBE_OK;
+            },
+            &bytes, nullptr);
+        gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
+        handles::Owned<GstBus, gst_object_unref> const bus(gst_element_get_bus(pipeline.get()));
+        handles::Owned<GstMessage, gst_message_unref> const message(gst_bus_timed_pop_filtered(bus.get(),
+            60 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
+        finished = message && GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_EOS;
+        gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    }
+    std::filesystem::remove(file);
+    return finished && bytes > 0 ? static_cast<double>(bytes) / 2 / rate : -1;
 }
 
 struct AudioTestServer::Inner {

@@ -15,12 +15,24 @@ enum class AudioFormat {
     OggVorbis, // Vorbis in Ogg
     M4aAac,    // AAC in an MP4 file whose index comes last
     Wav,       // 16-bit PCM in a RIFF WAVE file
+    // A tone in Vorbis in Ogg at the lowest quality: about 6.5 kbit/s at
+    // 16 kHz mono, 9 kbit/s at 22.05 kHz mono.
+    OggVorbisLowRate,
+    OggOpus,        // Opus in Ogg at 128 kbit/s; `rate` 8, 12, 16, 24 or 48 kHz
+    OggOpusLowRate, // Opus in Ogg at 6 kbit/s (7 kbit/s with its pages)
 };
 
 // Exactly `seconds` (a multiple of 0.1) of pink noise at `rate` Hz with
 // `channels` channels, encoded in memory (noise, so that the encoders make
-// files of a real song's bit rate); empty when the encoder is missing.
+// files of a real song's bit rate; a tone for the low-rate formats); empty
+// when the encoder is missing.
 std::string encode_audio(AudioFormat format, double seconds, int rate = 44100, int channels = 2);
+
+// The seconds of audio that GStreamer decodes from `body`, counted in
+// samples, when the body comes as a network stream comes, from its start to
+// its end: a file whose last pages claim an earlier end is decoded whole,
+// not cut there. A negative number when it decodes none.
+double decoded_seconds(std::string const& body);
 
 // An HTTP server on 127.0.0.1 at a free port, serving bodies registered by
 // path. "/no-answer" accepts the request and never answers, until the server

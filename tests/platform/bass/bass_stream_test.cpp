@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -131,9 +130,9 @@ TEST_F(BassStream, PositionFollowsTheClockWhilePlaying)
 
 // The length, in bytes of 16-bit output at the stream's own rate and channel
 // count, is known soon after opening: the stream does not wait for it before
-// it can play. (An Ogg file's length comes from its last page but one, a
-// fraction of a second short.) The wait is bounded well above what a busy
-// machine needs; the length is in fact known at once.
+// it can play. The wait is bounded well above what a busy machine needs; the
+// length is in fact known at once, or for an Ogg file once its last page has
+// been read.
 TEST_F(BassStream, LengthOfEachFormatIsKnownSoonAfterOpening)
 {
     struct Case {
@@ -211,134 +210,6 @@ TEST_F(BassStream, LengthIsKnownWhenTheStreamOpensOverASlowLink)
     ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
     EXPECT_EQ(BASS_ChannelGetLength(stream, BASS_POS_BYTE), length_unknown);
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_NOTAVAIL);
-    EXPECT_EQ(BASS_StreamFree(stream), 1);
-}
-
-// The Ogg demuxer sends its seeks from a thread of its own, each announced
-// in its log just before it goes ("Pushing event seek ..."). Handed every
-// message of the demuxer, this holds such a seek back for `seek_hold`; it
-// counts the seeks it held.
-std::chrono::milliseconds seek_hold {};
-std::atomic<int> seeks_held { 0 };
-
-void hold_back_demuxer_seeks(GstDebugCategory*, GstDebugLevel, gchar const*, gchar const* function, gint, GObject*,
-    GstDebugMessage* message, gpointer)
-{
-    if (std::string_view(function) != "gst_ogg_demux_loop_push")
-        return;
-    if (std::string_view(gst_debug_message_get(message)).starts_with("Pushing event seek")) {
-        ++seeks_held;
-        std::this_thread::sleep_for(seek_hold);
-    }
-}
-
-// The length of an Ogg file comes from the demuxer's search near the end of
-// the file, its last page but one: a fraction of a second short. It is the
-// first length known after opening, also when the demuxer's seek for that
-// search comes after the source's first response has ended (the demuxer
-// learns the length late; its seek is held back here), and over a fast link
-// that hands over files of a few seconds in a piece or two. Run in a process
-// of its own, whose log of the demuxer goes to hold_back_demuxer_seeks: exits
-// with the number of opens whose first length was not the demuxer's.
-[[noreturn]] void open_ogg_files(AudioTestServer& server)
-{
-    gst_debug_remove_log_function(gst_debug_log_default);
-    gst_debug_add_log_function(hold_back_demuxer_seeks, nullptr, nullptr);
-    gst_debug_set_threshold_for_name("oggdemux", GST_LEVEL_DEBUG);
-    struct Case {
-        double seconds;
-        std::chrono::milliseconds hold;
-    } const cases[] = { { 60.0, 300ms }, { 10.0, 300ms }, { 10.0, 0ms }, { 3.0, 0ms } };
-    int failures = 0;
-    for (auto const& item : cases) {
-        std::string const path = "/ogg-" + std::to_string(static_cast<int>(item.seconds)) + ".ogg";
-        server.serve(path, encode_audio(AudioFormat::OggVorbis, item.seconds), "audio/ogg");
-        seek_hold = item.hold;
-        for (int run = 0; run < 3; ++run) {
-            seeks_held = 0;
-            HSTREAM stream = BASS_StreamCreateURL(server.url(path).c_str(), 0, 0, nullptr, nullptr);
-            QWORD length = length_unknown;
-            bool const known = stream != 0 && wait_until([&] {
-                length = BASS_ChannelGetLength(stream, BASS_POS_BYTE);
-                return length != length_unknown;
-            }, 5s);
-            double const seconds = known ? BASS_ChannelBytes2Seconds(stream, length) : -1;
-            bool const held = item.hold == 0ms || seeks_held > 0;
-            if (!known || seconds < item.seconds - 0.5 || seconds > item.seconds + 0.05 || !held) {
-                std::fprintf(stderr, "%s, seek held %lld ms: first length %.3f s, %d seeks held\n", path.c_str(),
-                    static_cast<long long>(item.hold.count()), seconds, seeks_held.load());
-                ++failures;
-            }
-            BASS_StreamFree(stream);
-        }
-    }
-    std::_Exit(failures);
-}
-
-TEST_F(BassStream, OggLengthIsTheDemuxersFromTheEndOfTheFile)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(open_ogg_files(*s_server), testing::ExitedWithCode(0), "");
-}
-
-// The CRC of an Ogg page, with its CRC field zero.
-std::uint32_t ogg_crc(std::string_view page)
-{
-    std::uint32_t crc = 0;
-    for (unsigned char byte : page) {
-        crc ^= static_cast<std::uint32_t>(byte) << 24;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-    }
-    return crc;
-}
-
-// `ogg` with every page that begins in its last `tail` bytes claiming, by its
-// granule position, to end at sample `granule`.
-std::string with_granule_near_the_end(std::string ogg, std::size_t tail, std::uint64_t granule)
-{
-    for (std::size_t at = 0; at + 27 <= ogg.size();) {
-        if (ogg.compare(at, 4, "OggS") != 0)
-            return {};
-        std::size_t const segments = static_cast<unsigned char>(ogg[at + 26]);
-        std::size_t size = 27 + segments;
-        for (std::size_t i = 0; i < segments; ++i)
-            size += static_cast<unsigned char>(ogg[at + 27 + i]);
-        if (at + tail >= ogg.size()) {
-            for (int i = 0; i < 8; ++i)
-                ogg[at + 6 + i] = static_cast<char>(granule >> (8 * i));
-            for (int i = 0; i < 4; ++i)
-                ogg[at + 22 + i] = 0;
-            std::uint32_t const crc = ogg_crc(std::string_view(ogg).substr(at, size));
-            for (int i = 0; i < 4; ++i)
-                ogg[at + 22 + i] = static_cast<char>(crc >> (8 * i));
-        }
-        at += size;
-    }
-    return ogg;
-}
-
-// A length shorter than the audio already decoded is not the stream's: here
-// the Ogg demuxer's figure, taken from pages near the end that claim the
-// stream ends after a second. Decoding runs seconds ahead of playing, so the
-// length soon reads as unknown, and stays so until a longer figure comes or
-// the end has been decoded.
-TEST_F(BassStream, LengthShorterThanTheDecodedAudioIsNotTheStreams)
-{
-    std::string const body = with_granule_near_the_end(encode_audio(AudioFormat::OggVorbis, 60.0), 256 * 1024, 44100);
-    ASSERT_FALSE(body.empty());
-    s_server->serve("/short-claim.ogg", body, "audio/ogg");
-    HSTREAM stream = open("/short-claim.ogg");
-    ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
-    ASSERT_EQ(BASS_ChannelPlay(stream, 1), 1);
-    EXPECT_TRUE(wait_until([&] { return BASS_ChannelGetLength(stream, BASS_POS_BYTE) == length_unknown; }, 5s));
-    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_NOTAVAIL);
-    auto const watched = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - watched < 1s) {
-        QWORD const length = BASS_ChannelGetLength(stream, BASS_POS_BYTE);
-        ASSERT_EQ(length, length_unknown) << BASS_ChannelBytes2Seconds(stream, length) << " s";
-        std::this_thread::sleep_for(20ms);
-    }
     EXPECT_EQ(BASS_StreamFree(stream), 1);
 }
 

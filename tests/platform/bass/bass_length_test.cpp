@@ -274,6 +274,40 @@ TEST_F(BassLength, LengthHoldsFromStartToEnd)
     }
 }
 
+// The decoded audio counts from the start of each play-through: played to
+// its end, a song's length is the end of its decoded audio; played again
+// from its start, it is what the new play-through tells, not that end. Here
+// the server has a longer song at the same address by the second time, whose
+// parser's estimate comes within a second.
+TEST_F(BassLength, ARestartCountsTheDecodedAudioAfresh)
+{
+    std::string const first_song = encode_audio(AudioFormat::Mp3, 2.0);
+    std::string const second_song = encode_audio(AudioFormat::Mp3, 9.0);
+    ASSERT_FALSE(first_song.empty());
+    ASSERT_FALSE(second_song.empty());
+    std::atomic<int> requests { 0 };
+    RawHttpServer server([&](std::string const&) {
+        return RawReply { test_support::http_reply("200 OK", "", requests++ == 0 ? first_song : second_song) };
+    });
+    HSTREAM stream = BASS_StreamCreateURL(server.url("/song.mp3").c_str(), 0, 0, nullptr, nullptr);
+    ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
+    std::atomic<int> ends { 0 };
+    BASS_ChannelSetSync(stream, BASS_SYNC_END, 0, count_call, &ends);
+    ASSERT_EQ(BASS_ChannelPlay(stream, 1), 1);
+    ASSERT_TRUE(wait_until([&] { return ends == 1; }, 10s));
+    EXPECT_NEAR(BASS_ChannelBytes2Seconds(stream, BASS_ChannelGetLength(stream, BASS_POS_BYTE)),
+        decoded_seconds(first_song), 0.05);
+
+    // Once the parser has had the time it takes to estimate the new length.
+    ASSERT_EQ(BASS_ChannelPlay(stream, 1), 1);
+    ASSERT_TRUE(wait_until(
+        [&] { return BASS_ChannelBytes2Seconds(stream, BASS_ChannelGetPosition(stream, BASS_POS_BYTE)) > 1.5; }, 5s));
+    QWORD const length = BASS_ChannelGetLength(stream, BASS_POS_BYTE);
+    ASSERT_NE(length, length_unknown);
+    EXPECT_NEAR(BASS_ChannelBytes2Seconds(stream, length), decoded_seconds(second_song), 0.1);
+    EXPECT_EQ(BASS_StreamFree(stream), 1);
+}
+
 // The first length known of an Ogg Vorbis or Opus file is the file's own,
 // from its last page, at any bit rate and length; the demuxer's figure falls
 // short of it by up to a few pages, seconds at a low bit rate.

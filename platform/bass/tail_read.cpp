@@ -2,7 +2,11 @@
 
 #include <gst/gst.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/bass/bass.h"
 #include "platform/bass/gst_owners.h"
@@ -19,9 +23,27 @@ struct TailRead::State {
     std::uint64_t offset = 0;
     std::uint64_t size = 0;
     std::string bytes;
-    bool broken = false; // bytes came from elsewhere than the next one expected
+    bool broken = false;   // bytes came from elsewhere than the next one expected
+    bool answered = false; // the server's answer has come, or the read has ended
+    std::condition_variable answered_changed;
     bool finished = false;
     Done done;
+
+    void note_answer()
+    {
+        std::lock_guard lock(mutex);
+        answered = true;
+        answered_changed.notify_all();
+    }
+
+    // Cancels the request and joins the streaming thread; lets go of the
+    // bus's share.
+    void stop()
+    {
+        gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+        auto bus = adopt_gst(gst_element_get_bus(pipeline.get()));
+        gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
+    }
 
     // Runs `done` with the bytes when they are the whole tail, at most once.
     void finish(bool ended)
@@ -46,6 +68,11 @@ namespace {
 
 using StateShare = std::shared_ptr<TailRead::State>;
 
+// The source's own time-out, in whole seconds: it gives up on an answer
+// after it. A little beyond it, a read is stopped whatever has come.
+constexpr guint k_source_timeout_s = (k_stream_open_timeout_ms + 999) / 1000;
+constexpr auto k_answer_limit = std::chrono::seconds(k_source_timeout_s + 1);
+
 // A server that ignores the range answers from the start of the file, which
 // the source reports as an error; what comes from anywhere else than the
 // next byte expected, or past the end, ends the read as well.
@@ -54,6 +81,8 @@ GstPadProbeReturn on_tail_data(GstPad*, GstPadProbeInfo* info, gpointer data)
     auto& state = *static_cast<TailRead::State*>(data);
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     std::lock_guard lock(state.mutex);
+    state.answered = true;
+    state.answered_changed.notify_all();
     std::uint64_t const expected = state.offset + state.bytes.size();
     if (state.broken || GST_BUFFER_OFFSET(buffer) != expected || gst_buffer_get_size(buffer) > state.size - expected) {
         state.broken = true;
@@ -71,10 +100,10 @@ GstPadProbeReturn on_tail_data(GstPad*, GstPadProbeInfo* info, gpointer data)
 GstBusSyncReply on_tail_message(GstBus*, GstMessage* message, gpointer data)
 {
     auto& state = **static_cast<StateShare*>(data);
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS)
-        state.finish(/*ended=*/true);
-    else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
-        state.finish(/*ended=*/false);
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS || GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+        state.note_answer();
+        state.finish(/*ended=*/GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS);
+    }
     gst_message_unref(message);
     return GST_BUS_DROP;
 }
@@ -110,8 +139,7 @@ std::unique_ptr<TailRead> TailRead::start(std::string const& url, std::uint64_t 
         ErrorOwner const error(raw_error);
         return nullptr;
     }
-    // The source's own time-out is in whole seconds.
-    g_object_set(source, "ssl-strict", TRUE, "timeout", (k_stream_open_timeout_ms + 999) / 1000, nullptr);
+    g_object_set(source, "ssl-strict", TRUE, "timeout", k_source_timeout_s, nullptr);
     g_object_set(sink, "sync", FALSE, nullptr);
 
     auto bus = adopt_gst(gst_element_get_bus(state->pipeline.get()));
@@ -120,13 +148,17 @@ std::unique_ptr<TailRead> TailRead::start(std::string const& url, std::uint64_t 
     gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_BUFFER, on_tail_data, state.get(), nullptr);
 
     // A seek made before the source has started is kept until it starts:
-    // its first request asks for the range.
+    // its first request asks for the range. The range ends at the end of the
+    // file, so that the source stops there without reading on to the end of
+    // the response: the HTTP source lets go of a response it has read to its
+    // end while its connection still uses it, and stopping it then soon
+    // after crashes its session's thread now and then.
     std::unique_ptr<TailRead> read(new TailRead);
     read->m_state = state;
     gst_element_set_state(state->pipeline.get(), GST_STATE_READY);
     gst_element_send_event(source,
         gst_event_new_seek(1.0, GST_FORMAT_BYTES, GST_SEEK_FLAG_NONE, GST_SEEK_TYPE_SET, static_cast<gint64>(offset),
-            GST_SEEK_TYPE_NONE, -1));
+            GST_SEEK_TYPE_SET, static_cast<gint64>(size)));
     if (gst_element_set_state(state->pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
         return nullptr;
     return read;
@@ -136,15 +168,34 @@ TailRead::~TailRead()
 {
     if (!m_state)
         return;
+    bool answered = false;
     {
         std::lock_guard lock(m_state->mutex);
         m_state->finished = true;
         m_state->done = nullptr;
+        answered = m_state->answered;
     }
-    // Cancels the request and joins the streaming thread.
-    gst_element_set_state(m_state->pipeline.get(), GST_STATE_NULL);
-    auto bus = adopt_gst(gst_element_get_bus(m_state->pipeline.get()));
-    gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
+    if (answered) {
+        m_state->stop();
+        return;
+    }
+    // The HTTP source, stopped while its request is on its way, before the
+    // answer has come, now and then crashes its session's thread. So a read
+    // still waiting for its answer is stopped once the answer has come, or
+    // the source has given up, and not to keep the caller waiting for the
+    // server, on a thread of its own.
+    auto stop_when_answered = [state = m_state] {
+        {
+            std::unique_lock lock(state->mutex);
+            state->answered_changed.wait_for(lock, k_answer_limit, [&] { return state->answered; });
+        }
+        state->stop();
+    };
+    try {
+        std::thread(stop_when_answered).detach();
+    } catch (std::system_error const&) {
+        stop_when_answered();
+    }
 }
 
 }

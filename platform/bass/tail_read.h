@@ -27,7 +27,9 @@ public:
     static std::unique_ptr<TailRead> start(std::string const& url, std::uint64_t offset, std::uint64_t size, Done done);
 
     // Stops a read that is still going; `done` does not run after this
-    // returns. Not from inside `done`.
+    // returns. It does not wait for the server: a read whose answer has not
+    // come yet is stopped on a thread of its own once it has come, or the
+    // source has given up on it. Not from inside `done`.
     ~TailRead();
     TailRead(TailRead const&) = delete;
     TailRead& operator=(TailRead const&) = delete;

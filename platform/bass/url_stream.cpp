@@ -215,7 +215,9 @@ void release_events(gpointer data)
 GstPadProbeReturn on_decoded_data(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
     auto& events = **static_cast<std::shared_ptr<UrlStream::Events>*>(data);
-    if (GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info); event && GST_EVENT_TYPE(event) == GST_EVENT_FLUSH_STOP) {
+    if (info->type & GST_PAD_PROBE_TYPE_EVENT_FLUSH) {
+        if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_FLUSH_STOP)
+            return GST_PAD_PROBE_OK;
         // A seek: the audio decoded so far is gone, and the decoding starts
         // again from where the seek leads.
         std::lock_guard lock(events.mutex);

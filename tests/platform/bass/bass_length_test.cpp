@@ -348,6 +348,34 @@ TEST_F(BassLength, OggLengthIsExactFromItsFirstReading)
     }
 }
 
+// A stream freed while the read of its last page waits for the server does
+// not wait for it: the read goes on alone until the answer has come, and
+// then ends, without cutting the connection short (the HTTP source, stopped
+// while its request is on its way, now and then crashes).
+TEST_F(BassLength, FreeingAStreamLeavesTheReadOfItsEndToFinishAlone)
+{
+    std::string const body = encode_audio(AudioFormat::OggVorbis, 20.0);
+    ASSERT_GT(body.size(), 128u * 1024); // the demuxer's search starts before the last page's read
+    RawHttpServer server([&](std::string const& request) {
+        RawReply reply = file_reply(request, body, Delivery::Ranges);
+        std::string const range = test_support::header_value(request, "Range");
+        std::uint64_t const first = range.starts_with("bytes=") ? std::strtoull(range.c_str() + 6, nullptr, 10) : 0;
+        if (first + 64 * 1024 >= body.size())
+            reply.delay_ms = 1500; // the read of the last page
+        return reply;
+    });
+    HSTREAM stream = BASS_StreamCreateURL(server.url("/song.ogg").c_str(), 0, 0, nullptr, nullptr);
+    ASSERT_NE(stream, 0u) << BASS_ErrorGetCode();
+    EXPECT_EQ(BASS_ChannelGetLength(stream, BASS_POS_BYTE), length_unknown);
+    std::size_t const sent_before = server.bytes_sent();
+    auto const started = std::chrono::steady_clock::now();
+    EXPECT_EQ(BASS_StreamFree(stream), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms) << "to free the stream";
+    // The answer comes, and is taken.
+    EXPECT_TRUE(wait_until([&] { return server.bytes_sent() >= sent_before + 64 * 1024; }, 5s));
+    EXPECT_EQ(server.closed_by_clients(), 0);
+}
+
 // The end of an Ogg stream's first response waits for the demuxer's seek
 // only where the source can seek: elsewhere no seek comes, and a song of a
 // fraction of a second opens, and ends, as soon as it has been decoded.

@@ -14,7 +14,7 @@
 namespace bass {
 
 // Written by the source's streaming thread (through a probe and the bus),
-// read at the end. The bus holds a share of it until the read is destroyed;
+// read at the end. The bus holds a share of it until the read is stopped;
 // the probe only a pointer, since the pipeline, and so the probe, is its
 // own, and the probe runs only while the pipeline does.
 struct TailRead::State {
@@ -159,8 +159,10 @@ std::unique_ptr<TailRead> TailRead::start(std::string const& url, std::uint64_t 
     gst_element_send_event(source,
         gst_event_new_seek(1.0, GST_FORMAT_BYTES, GST_SEEK_FLAG_NONE, GST_SEEK_TYPE_SET, static_cast<gint64>(offset),
             GST_SEEK_TYPE_SET, static_cast<gint64>(size)));
-    if (gst_element_set_state(state->pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+    if (gst_element_set_state(state->pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        state->note_answer(); // nothing is on its way
         return nullptr;
+    }
     return read;
 }
 
